@@ -1,0 +1,286 @@
+// Loading the story parts of a package and saving a result package.
+#include "engine/package/package.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <system_error>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <zip.h>
+
+#include "engine/package/errors.h"
+#include "engine/package/zip.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define CORVALEN_GETPID _getpid
+#else
+#include <unistd.h>
+#define CORVALEN_GETPID getpid
+#endif
+
+namespace engine {
+namespace {
+
+constexpr const char* KIND_WORDS[] = {"document", "header", "footer", "footnotes", "endnotes"};
+
+int pool_order(std::string_view pool) {
+    for (int i = 0; i < static_cast<int>(std::size(POOLS)); ++i)
+        if (pool == POOLS[i].name) return i;
+    return static_cast<int>(std::size(POOLS));
+}
+
+// Story part numbers compare as whole numbers of any size: shorter digit strings are smaller once
+// leading zeros are gone.
+struct PartKey {
+    int pool;
+    std::string number;  // ASCII digits, no leading zeros; empty for 0
+
+    friend bool operator<(const PartKey& a, const PartKey& b) {
+        if (a.pool != b.pool) return a.pool < b.pool;
+        if (a.number.size() != b.number.size()) return a.number.size() < b.number.size();
+        return a.number < b.number;
+    }
+};
+
+// Reads the run of decimal digits (any script's, as a regular expression's \d does) that makes up
+// all of `text`; no value when something else is there.
+std::optional<std::string> decimal_digits(std::string_view text) {
+    std::string digits;
+    std::int32_t i = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(text.data(), i, length, c);
+        if (c < 0 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+        const int value = u_charDigitValue(c);
+        if (digits.empty() && value == 0) continue;
+        digits += static_cast<char>('0' + value);
+    }
+    return digits;
+}
+
+struct ZipWriterDiscard {
+    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
+};
+
+// The operating system's own words for a libzip failure when it has them, else libzip's.
+std::string reason_of(zip_error_t* error) {
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return std::strerror(zip_error_code_system(error));
+    return zip_error_strerror(error);
+}
+
+// Removes the temporary file on every way out but success.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (armed_) _remove_quietly(path_);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    void keep() { armed_ = false; }
+
+private:
+    std::filesystem::path path_;
+    bool armed_ = true;
+};
+
+}  // namespace
+
+std::string_view pool_label(std::string_view pool) {
+    for (const Pool& entry : POOLS)
+        if (pool == entry.name) return entry.label;
+    return {};
+}
+
+std::optional<StoryPart> story_part(std::string_view entry_name) {
+    constexpr std::string_view FOLDER = "word/";
+    constexpr std::string_view SUFFIX = ".xml";
+    if (!entry_name.starts_with(FOLDER) || !entry_name.ends_with(SUFFIX)) return std::nullopt;
+    std::string_view middle = entry_name.substr(FOLDER.size(), entry_name.size() - FOLDER.size() - SUFFIX.size());
+    for (const char* kind : KIND_WORDS) {
+        if (!middle.starts_with(kind)) continue;
+        const std::optional<std::string> digits = decimal_digits(middle.substr(std::strlen(kind)));
+        if (!digits) continue;
+        StoryPart part;
+        part.pool = std::strcmp(kind, "document") == 0 ? "body" : kind;
+        part.number = *digits;
+        return part;
+    }
+    return std::nullopt;
+}
+
+PartsMap load_parts(const std::filesystem::path& path) {
+    const ZipReader archive = ZipReader::open(path);
+    struct Selected {
+        PartKey key;
+        std::size_t index;
+    };
+    std::vector<Selected> selected;
+    for (std::size_t i = 0; i < archive.names().size(); ++i) {
+        const std::optional<StoryPart> part = story_part(archive.names()[i]);
+        if (!part) continue;
+        selected.push_back({{pool_order(part->pool), part->number}, i});
+    }
+    std::stable_sort(selected.begin(), selected.end(),
+                     [](const Selected& a, const Selected& b) { return a.key < b.key; });
+
+    PartsMap parts;
+    const std::string shown = display_path(path);
+    for (const Selected& entry : selected) {
+        const std::string& name = archive.names()[entry.index];
+        parts.set(name, Document::parse(archive.read(entry.index), name + " in " + shown));
+    }
+    return parts;
+}
+
+std::vector<Element> containers(const PartsMap& parts, std::string_view pool) {
+    std::vector<Element> out;
+    for (const auto& [name, document] : parts) {
+        const std::optional<StoryPart> part = story_part(name);
+        if (!part || part->pool != pool) continue;
+        if (pool == "body") {
+            if (Element body = document.root().child(w("body"))) out.push_back(body);
+        } else {
+            out.push_back(document.root());
+        }
+    }
+    return out;
+}
+
+std::optional<Document> read_part(const std::filesystem::path& path, const std::string& entry_name) {
+    const ZipReader archive = ZipReader::open(path);
+    std::optional<std::string> bytes = archive.read(entry_name);
+    if (!bytes) return std::nullopt;
+    return Document::parse(*bytes, entry_name + " in " + display_path(path));
+}
+
+std::optional<Document> read_styles(const std::filesystem::path& path) { return read_part(path, "word/styles.xml"); }
+
+std::optional<Document> read_numbering(const std::filesystem::path& path) {
+    return read_part(path, "word/numbering.xml");
+}
+
+void _remove_quietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+void save_document(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
+                   const PartsMap& main_parts, const ExtraMap& extra) {
+    std::error_code path_error;
+    std::filesystem::path target = std::filesystem::absolute(out_path, path_error);
+    if (path_error) target = out_path;
+    const std::filesystem::path folder = target.parent_path();
+    const std::string name = display_path(target.filename());
+    const std::string shown_folder = display_path(folder);
+    auto os_failure = [&](const std::string& reason) {
+        return SaveError("The result couldn't be saved in " + shown_folder + ": " + reason +
+                         ". Check the folder exists and that you can save files there.");
+    };
+
+    TemporaryFile temporary(folder / ("~zl_" + std::to_string(CORVALEN_GETPID()) + "_" + name));
+
+    // Steps that the operating system can refuse are worded for the user; a package that is not a
+    // Word document or is damaged reaches the caller as the reader words it.
+    ZipReader main = [&] {
+        try {
+            return ZipReader::open(main_path);
+        } catch (const PackageError& error) {
+            if (error.kind() == PackageError::Kind::missing || error.kind() == PackageError::Kind::unreadable)
+                throw os_failure(error.what());
+            throw;
+        }
+    }();
+
+    int code = 0;
+    std::unique_ptr<zip_t, ZipWriterDiscard> out(
+        zip_open(temporary.path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (out == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const std::string reason = reason_of(&error);
+        zip_error_fini(&error);
+        throw os_failure(reason);
+    }
+    auto fail = [&]() -> SaveError { return os_failure(reason_of(zip_get_error(out.get()))); };
+
+    // libzip reads every source when the archive is closed, so the bytes must live until then.
+    std::deque<std::string> contents;
+    std::vector<std::string> written;
+    for (std::size_t i = 0; i < main.names().size(); ++i) {
+        const std::string& entry = main.names()[i];
+        zip_stat_t stat;
+        if (zip_stat_index(main.raw(), i, 0, &stat) != 0)
+            throw PackageError(PackageError::Kind::damaged, display_path(main_path) + " is damaged: its entry " +
+                                                                entry + " can't be read.");
+        const std::string* bytes = nullptr;
+        if (const Document* tree = main_parts.find(entry)) {
+            contents.push_back(tree->serialise());
+            bytes = &contents.back();
+        } else if (const std::string* replacement = extra.find(entry)) {
+            bytes = replacement;
+        }
+        zip_source_t* source = bytes != nullptr
+                                   ? zip_source_buffer(out.get(), bytes->data(), bytes->size(), 0)
+                                   // Passed through as stored: not inflated, not recompressed.
+                                   : zip_source_zip(out.get(), main.raw(), i, 0, 0, -1);
+        if (source == nullptr) throw fail();
+        const zip_int64_t index = zip_file_add(out.get(), entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            throw fail();
+        }
+        const auto at = static_cast<zip_uint64_t>(index);
+        // The main package's entry header: timestamp, method, attributes, comment.
+        if ((stat.valid & ZIP_STAT_MTIME) != 0 && zip_file_set_mtime(out.get(), at, stat.mtime, 0) != 0) throw fail();
+        if (bytes != nullptr && (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+            (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE) &&
+            zip_set_file_compression(out.get(), at, stat.comp_method, 0) != 0)
+            throw fail();
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(main.raw(), i, 0, &opsys, &attributes) == 0 &&
+            zip_file_set_external_attributes(out.get(), at, 0, opsys, attributes) != 0)
+            throw fail();
+        zip_uint32_t comment_length = 0;
+        const char* comment = zip_file_get_comment(main.raw(), i, &comment_length, ZIP_FL_ENC_RAW);
+        if (comment != nullptr && comment_length > 0 &&
+            zip_file_set_comment(out.get(), at, comment, static_cast<zip_uint16_t>(comment_length), 0) != 0)
+            throw fail();
+        written.push_back(entry);
+    }
+    for (const auto& [entry, bytes] : extra) {
+        if (std::find(written.begin(), written.end(), entry) != written.end()) continue;
+        zip_source_t* source = zip_source_buffer(out.get(), bytes.data(), bytes.size(), 0);
+        if (source == nullptr) throw fail();
+        const zip_int64_t index = zip_file_add(out.get(), entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            throw fail();
+        }
+        if (zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+            throw fail();
+        written.push_back(entry);
+    }
+    if (zip_close(out.get()) != 0) throw fail();
+    out.release();  // closed: nothing left to discard
+
+    std::error_code rename_error;
+    std::filesystem::rename(temporary.path(), target, rename_error);
+    if (rename_error)
+        throw SaveError("The result couldn't be saved as " + name +
+                        ", because a file with that name is open in another program (usually Word). Close it "
+                        "there and run the transfer again, or choose a different name. The existing file "
+                        "hasn't been changed.");
+    temporary.keep();
+}
+
+}  // namespace engine

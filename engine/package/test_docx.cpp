@@ -1,0 +1,95 @@
+// Fixtures for tests.
+#include "engine/package/test_docx.h"
+
+#include <random>
+#include <stdexcept>
+
+#include <zip.h>
+
+namespace engine::testing {
+
+const char* const WORD_NAMESPACES =
+    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+    R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
+    R"(xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml" )"
+    R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
+    R"(mc:Ignorable="w14")";
+
+std::string document_xml(const std::string& body_snippet) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n<w:document " +
+           WORD_NAMESPACES + "><w:body>" + body_snippet + "</w:body></w:document>";
+}
+
+Document body_part(const std::string& snippet) { return Document::parse(document_xml(snippet), "test part"); }
+
+Element first_paragraph(const Document& part) {
+    const std::vector<Element> paragraphs = part.root().descendants(w("p"));
+    return paragraphs.empty() ? Element() : paragraphs.front();
+}
+
+TempDir::TempDir() {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    path_ = std::filesystem::temp_directory_path() / ("corvalen-test-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+TestPackage& TestPackage::add(std::string name, std::string bytes) {
+    entries_.emplace_back(std::move(name), std::move(bytes));
+    return *this;
+}
+
+TestPackage TestPackage::word(const std::string& body_snippet) {
+    TestPackage package;
+    package
+        .add("[Content_Types].xml",
+             R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+             "\n"
+             R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+             R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+             R"(<Default Extension="xml" ContentType="application/xml"/>)"
+             R"(<Override PartName="/word/document.xml" )"
+             R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+             R"(</Types>)")
+        .add("_rels/.rels",
+             R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+             "\n"
+             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+             R"(<Relationship Id="rId1" )"
+             R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
+             R"(Target="word/document.xml"/></Relationships>)")
+        .add("word/document.xml", document_xml(body_snippet));
+    return package;
+}
+
+void TestPackage::write(const std::filesystem::path& path) const {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr) throw std::runtime_error("cannot create test package " + path.string());
+    for (const auto& [name, bytes] : entries_) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            throw std::runtime_error("cannot add " + name + " to test package");
+        }
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        throw std::runtime_error("cannot write test package " + path.string());
+    }
+}
+
+std::filesystem::path shared_dir() { return CORVALEN_SHARED_DIR; }
+
+std::filesystem::path corpus_dir() { return shared_dir() / "corpus"; }
+
+}  // namespace engine::testing

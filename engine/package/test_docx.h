@@ -1,0 +1,53 @@
+// Fixtures for tests: WordprocessingML snippets parsed in place and small .docx packages built in code.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/package/xml.h"
+
+namespace engine::testing {
+
+// The namespace declarations of a Word document part's root.
+extern const char* const WORD_NAMESPACES;
+
+// Wraps a snippet of body content in w:document/w:body and parses it.
+Document body_part(const std::string& snippet);
+// The first w:p of a part, at any depth.
+Element first_paragraph(const Document& part);
+// A whole document part (with the XML declaration) around a body snippet, as bytes for a package.
+std::string document_xml(const std::string& body_snippet);
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A .docx assembled from named entries, in the order given, each DEFLATE-compressed.
+class TestPackage {
+public:
+    TestPackage& add(std::string name, std::string bytes);
+    // The entries of a minimal valid package around a document body, in the usual order.
+    static TestPackage word(const std::string& body_snippet);
+    void write(const std::filesystem::path& path) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+// The shared folder of real documents and tools beside the project.
+std::filesystem::path shared_dir();
+std::filesystem::path corpus_dir();
+
+}  // namespace engine::testing

@@ -1,0 +1,156 @@
+// Text views, whitespace normalisation and excerpts.
+#include "engine/package/text.h"
+
+#include <unicode/utf8.h>
+
+#include "engine/package/vocabulary.h"
+
+namespace engine {
+namespace {
+
+void append_utf8(std::u32string& out, std::string_view utf8) {
+    std::int32_t i = 0;
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(utf8.data(), i, length, c);
+        out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+    }
+}
+
+void append_item(std::u32string& out, Element item) {
+    if (item.is(w("t")) || item.is(w("delText"))) {
+        append_utf8(out, item.content());
+    } else if (item.is_any(NEVER_COPY) || item.is(MC_ALTERNATE)) {
+        out.push_back(OBJECT_CHAR);
+    } else if (item.is(w("tab"))) {
+        out.push_back(U'\t');
+    } else if (item.is(w("br")) || item.is(w("cr"))) {
+        out.push_back(U'\n');
+    } else if (item.is(w("noBreakHyphen"))) {
+        out.push_back(U'\u2011');
+    }
+}
+
+void append_run(std::u32string& out, Element run) {
+    for (Element child = run.first_element(); child; child = child.next_element())
+        if (!child.is(w("rPr"))) append_item(out, child);
+}
+
+void append_visible(std::u32string& out, Element element) {
+    if (element.is(w("r"))) {
+        append_run(out, element);
+        return;
+    }
+    for (Element child = element.first_element(); child; child = child.next_element()) {
+        if (child.is_any(DEL_TAGS) || child.is_any(SKIP_TAGS)) continue;
+        append_visible(out, child);
+    }
+}
+
+void append_rejected(std::u32string& out, Element element) {
+    if (element.is(w("r"))) {
+        append_run(out, element);
+        return;
+    }
+    for (Element child = element.first_element(); child; child = child.next_element()) {
+        if (child.is_any(INS_TAGS) || child.is_any(SKIP_TAGS) || child.is(w("p"))) continue;
+        append_rejected(out, child);
+    }
+}
+
+}  // namespace
+
+std::u32string to_utf32(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    append_utf8(out, utf8);
+    return out;
+}
+
+std::string to_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = U'\uFFFD';
+        char buffer[4];
+        std::int32_t length = 0;
+        [[maybe_unused]] bool error = false;  // cannot happen: the code point was made valid above
+        U8_APPEND(buffer, length, 4, static_cast<UChar32>(c), error);
+        out.append(buffer, static_cast<std::size_t>(length));
+    }
+    return out;
+}
+
+int length_of(std::u32string_view text) { return static_cast<int>(text.size()); }
+
+std::u32string item_text(Element item) {
+    std::u32string out;
+    append_item(out, item);
+    return out;
+}
+
+std::u32string run_text(Element run) {
+    std::u32string out;
+    append_run(out, run);
+    return out;
+}
+
+std::u32string visible_text(Element element) {
+    std::u32string out;
+    if (!element.is_element() || element.is_any(DEL_TAGS) || element.is_any(SKIP_TAGS)) return out;
+    append_visible(out, element);
+    return out;
+}
+
+std::u32string _reject_text(Element element) {
+    std::u32string out;
+    if (!element.is_element() || element.is_any(INS_TAGS) || element.is_any(SKIP_TAGS)) return out;
+    append_rejected(out, element);
+    return out;
+}
+
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::u32string normalise(std::u32string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    bool pending_space = false;
+    for (char32_t c : text) {
+        if (is_space(c)) {
+            pending_space = !out.empty();
+            continue;
+        }
+        if (pending_space) out.push_back(U' ');
+        pending_space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string excerpt(std::u32string_view text, int n) {
+    std::u32string shown;
+    shown.reserve(text.size());
+    for (char32_t c : text) {
+        if (c == OBJECT_CHAR)
+            shown += U" [picture] ";
+        else
+            shown.push_back(c);
+    }
+    shown = normalise(shown);
+    if (length_of(shown) > n) {
+        shown.resize(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+        shown.push_back(U'\u2026');
+    }
+    return to_utf8(shown);
+}
+
+AuthorDate author_date(Element revision) {
+    return {revision.attribute_or(w("author"), "Unknown"), revision.attribute(w("date"))};
+}
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+// Text views of the markup. Every view is UTF-32 and every position counts code points.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/package/xml.h"
+
+namespace engine {
+
+std::u32string to_utf32(std::string_view utf8);  // ill-formed bytes become U+FFFD
+std::string to_utf8(std::u32string_view text);
+int length_of(std::u32string_view text);  // size() as the int that positions use
+
+// One child of a run: text, a tab, a break, a non-breaking hyphen or one U+FFFC for an object;
+// nothing for anything else (properties, field codes, note references).
+std::u32string item_text(Element item);
+// The items of a run's direct children, deleted text included.
+std::u32string run_text(Element run);
+// The accept-all reading: what a reader sees, deleted text left out.
+std::u32string visible_text(Element element);
+// The reject-all reading: inserted text left out, deleted text back in; paragraphs below the starting
+// element give nothing.
+std::u32string _reject_text(Element element);
+
+// True for the 29 whitespace code points that separate words.
+bool is_space(char32_t c);
+// Whitespace runs folded to single spaces, none at either end.
+std::u32string normalise(std::u32string_view text);
+// A normalised quotation of at most `n` characters, pictures shown as "[picture]"; UTF-8.
+std::string excerpt(std::u32string_view text, int n = 70);
+
+// The author and date of a revision element, as the rider's markup gives them.
+struct AuthorDate {
+    std::string author;               // "Unknown" when the markup names none
+    std::optional<std::string> date;  // exactly as written; no value when absent
+
+    friend bool operator==(const AuthorDate&, const AuthorDate&) = default;
+};
+AuthorDate author_date(Element revision);
+
+}  // namespace engine

@@ -1,0 +1,494 @@
+// The XML layer over libxml2: the one file that includes it.
+#include "engine/package/xml.h"
+
+#include <cassert>
+#include <string>
+#include <unordered_set>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include "engine/package/errors.h"
+
+namespace engine {
+namespace {
+
+const xmlChar* as_xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const char* as_char(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+struct ContextFree {
+    void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
+};
+struct XPathContextFree {
+    void operator()(xmlXPathContext* context) const noexcept { xmlXPathFreeContext(context); }
+};
+struct XPathObjectFree {
+    void operator()(xmlXPathObject* object) const noexcept { xmlXPathFreeObject(object); }
+};
+struct XmlFree {
+    void operator()(xmlChar* text) const noexcept { xmlFree(text); }
+};
+
+bool is_element_node(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
+
+bool has_name(const xmlNode* node, QName name) {
+    if (!is_element_node(node) || std::strcmp(as_char(node->name), name.local) != 0) return false;
+    const char* ns = node->ns != nullptr && node->ns->href != nullptr ? as_char(node->ns->href) : "";
+    return std::strcmp(ns, name.ns) == 0;
+}
+
+// The prefix a namespace usually has in Word's parts, used only when a part has never declared it.
+const char* _usual_prefix(const char* uri) {
+    static constexpr struct {
+        const char* uri;
+        const char* prefix;
+    } KNOWN[] = {
+        {W_NS, "w"},   {W14_NS, "w14"}, {W15_NS, "w15"},         {R_NS, "r"},
+        {WP_NS, "wp"}, {MC_NS, "mc"},   {PKG_REL_NS, nullptr},   {CT_NS, nullptr},
+        {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/math", "m"},
+        {"urn:schemas-microsoft-com:vml", "v"},
+        {"urn:schemas-microsoft-com:office:office", "o"},
+    };
+    for (const auto& known : KNOWN)
+        if (std::strcmp(known.uri, uri) == 0) return known.prefix;
+    return "ns";
+}
+
+bool prefix_taken(const xmlNode* root, const char* prefix) {
+    for (const xmlNs* ns = root->nsDef; ns != nullptr; ns = ns->next) {
+        if (prefix == nullptr && ns->prefix == nullptr) return true;
+        if (prefix != nullptr && ns->prefix != nullptr && std::strcmp(prefix, as_char(ns->prefix)) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The declaration in force for `uri` in `doc`, found from the root; declared once on the root with
+// `preferred` (or the usual prefix) when the part has never used the namespace.
+xmlNs* namespace_in(xmlDoc* doc, const char* uri, const char* preferred = nullptr) {
+    if (uri == nullptr || *uri == '\0') return nullptr;
+    xmlNode* root = xmlDocGetRootElement(doc);
+    assert(root != nullptr && "new nodes are only made in documents that have a root");
+    if (xmlNs* ns = xmlSearchNsByHref(doc, root, as_xml(uri))) return ns;
+    const char* prefix = preferred != nullptr ? preferred : _usual_prefix(uri);
+    std::string chosen = prefix != nullptr ? prefix : "";
+    // A default namespace cannot be declared for a part whose root already has one; neither may a
+    // prefix be bound twice: number the prefix until it is free.
+    for (int n = 1; prefix_taken(root, chosen.empty() ? nullptr : chosen.c_str()); ++n)
+        chosen = std::string(prefix != nullptr ? prefix : "ns") + std::to_string(n);
+    return xmlNewNs(root, as_xml(uri), chosen.empty() ? nullptr : as_xml(chosen.c_str()));
+}
+
+// After unlinking, a subtree may still point at namespace declarations of its former ancestors below
+// the root, which die with them. Re-point such references at the root's declarations, so a detached
+// node stays valid however long it lives.
+void _anchor_namespaces(xmlNode* top) {
+    xmlDoc* doc = top->doc;
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr || root == top) return;
+    std::unordered_set<const xmlNs*> safe;
+    for (xmlNs* ns = root->nsDef; ns != nullptr; ns = ns->next) safe.insert(ns);
+    auto fix = [&](xmlNs*& ns) {
+        if (ns == nullptr || safe.count(ns) != 0 || xmlStrEqual(ns->href, XML_XML_NAMESPACE)) return;
+        ns = namespace_in(doc, as_char(ns->href), ns->prefix != nullptr ? as_char(ns->prefix) : nullptr);
+    };
+    // Iterative walk: declarations made inside the subtree are safe for everything below them.
+    xmlNode* node = top;
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) safe.insert(ns);
+            fix(node->ns);
+            for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next)
+                fix(attribute->ns);
+            if (node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != top && node->next == nullptr) node = node->parent;
+        if (node == top) break;
+        node = node->next;
+    }
+}
+
+xmlAttr* find_attribute(const xmlNode* node, QName name) {
+    if (!is_element_node(node)) return nullptr;
+    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (std::strcmp(as_char(attribute->name), name.local) != 0) continue;
+        const char* ns = attribute->ns != nullptr ? as_char(attribute->ns->href) : "";
+        if (std::strcmp(ns, name.ns) == 0) return attribute;
+    }
+    return nullptr;
+}
+
+std::string attribute_value(const xmlAttr* attribute) {
+    std::string value;
+    for (const xmlNode* child = attribute->children; child != nullptr; child = child->next)
+        if (child->content != nullptr) value += as_char(child->content);
+    return value;
+}
+
+std::string _last_error(xmlParserCtxt* context) {
+    const xmlError* error = xmlCtxtGetLastError(context);
+    if (error == nullptr || error->message == nullptr) return "the XML could not be read";
+    std::string message = error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (error->line > 0) message += " (line " + std::to_string(error->line) + ")";
+    return message;
+}
+
+void collect_descendants(const xmlNode* node, std::span<const QName> names, std::vector<Element>& out) {
+    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        for (const QName& name : names)
+            if (has_name(child, name)) {
+                out.emplace_back(child);
+                break;
+            }
+        collect_descendants(child, names, out);
+    }
+}
+
+}  // namespace
+
+// ---- Element ---------------------------------------------------------------------------------------
+
+bool Element::is_element() const { return is_element_node(node_); }
+
+bool Element::is_text() const {
+    return node_ != nullptr && (node_->type == XML_TEXT_NODE || node_->type == XML_CDATA_SECTION_NODE);
+}
+
+bool Element::is(QName name) const { return has_name(node_, name); }
+
+bool Element::is_any(std::span<const QName> names) const {
+    for (const QName& name : names)
+        if (has_name(node_, name)) return true;
+    return false;
+}
+
+QName Element::name() const {
+    if (!is_element()) return {"", ""};
+    return {node_->ns != nullptr ? as_char(node_->ns->href) : "", as_char(node_->name)};
+}
+
+std::string_view Element::local_name() const { return is_element() ? as_char(node_->name) : ""; }
+
+std::string_view Element::namespace_uri() const {
+    return is_element() && node_->ns != nullptr ? as_char(node_->ns->href) : "";
+}
+
+std::string_view Element::prefix() const {
+    return is_element() && node_->ns != nullptr && node_->ns->prefix != nullptr ? as_char(node_->ns->prefix)
+                                                                                : "";
+}
+
+Element Element::parent() const {
+    if (node_ == nullptr || node_->parent == nullptr || node_->parent->type != XML_ELEMENT_NODE) return {};
+    return Element(node_->parent);
+}
+
+Element Element::first_child() const { return Element(node_ != nullptr ? node_->children : nullptr); }
+Element Element::last_child() const { return Element(node_ != nullptr ? node_->last : nullptr); }
+Element Element::next_sibling() const { return Element(node_ != nullptr ? node_->next : nullptr); }
+Element Element::previous_sibling() const { return Element(node_ != nullptr ? node_->prev : nullptr); }
+
+Element Element::first_element() const {
+    if (node_ == nullptr) return {};
+    xmlNode* child = node_->children;
+    while (child != nullptr && child->type != XML_ELEMENT_NODE) child = child->next;
+    return Element(child);
+}
+
+Element Element::next_element() const {
+    if (node_ == nullptr) return {};
+    xmlNode* sibling = node_->next;
+    while (sibling != nullptr && sibling->type != XML_ELEMENT_NODE) sibling = sibling->next;
+    return Element(sibling);
+}
+
+Element Element::previous_element() const {
+    if (node_ == nullptr) return {};
+    xmlNode* sibling = node_->prev;
+    while (sibling != nullptr && sibling->type != XML_ELEMENT_NODE) sibling = sibling->prev;
+    return Element(sibling);
+}
+
+std::vector<Element> Element::children() const {
+    std::vector<Element> out;
+    if (node_ != nullptr)
+        for (xmlNode* child = node_->children; child != nullptr; child = child->next) out.emplace_back(child);
+    return out;
+}
+
+std::vector<Element> Element::child_elements() const {
+    std::vector<Element> out;
+    for (Element child = first_element(); child; child = child.next_element()) out.push_back(child);
+    return out;
+}
+
+std::vector<Element> Element::children(QName name) const {
+    std::vector<Element> out;
+    for (Element child = first_element(); child; child = child.next_element())
+        if (child.is(name)) out.push_back(child);
+    return out;
+}
+
+Element Element::child(QName name) const {
+    for (Element child = first_element(); child; child = child.next_element())
+        if (child.is(name)) return child;
+    return {};
+}
+
+std::vector<Element> Element::descendants(QName name) const {
+    std::vector<Element> out;
+    if (node_ != nullptr) collect_descendants(node_, std::span<const QName>(&name, 1), out);
+    return out;
+}
+
+std::vector<Element> Element::descendants_any(std::span<const QName> names) const {
+    std::vector<Element> out;
+    if (node_ != nullptr) collect_descendants(node_, names, out);
+    return out;
+}
+
+Element Element::ancestor(QName name) const {
+    for (Element up = parent(); up; up = up.parent())
+        if (up.is(name)) return up;
+    return {};
+}
+
+bool Element::has_ancestor_in(std::span<const QName> names) const {
+    for (Element up = parent(); up; up = up.parent())
+        if (up.is_any(names)) return true;
+    return false;
+}
+
+std::optional<std::string> Element::attribute(QName name) const {
+    const xmlAttr* attribute = find_attribute(node_, name);
+    if (attribute == nullptr) return std::nullopt;
+    return attribute_value(attribute);
+}
+
+std::string Element::attribute_or(QName name, std::string_view fallback) const {
+    const xmlAttr* attribute = find_attribute(node_, name);
+    return attribute != nullptr ? attribute_value(attribute) : std::string(fallback);
+}
+
+bool Element::has_attribute(QName name) const { return find_attribute(node_, name) != nullptr; }
+
+std::vector<Attribute> Element::attributes() const {
+    std::vector<Attribute> out;
+    if (!is_element()) return out;
+    for (const xmlAttr* attribute = node_->properties; attribute != nullptr; attribute = attribute->next)
+        out.push_back({{attribute->ns != nullptr ? as_char(attribute->ns->href) : "", as_char(attribute->name)},
+                       attribute_value(attribute)});
+    return out;
+}
+
+void Element::set_attribute(QName name, std::string_view value) {
+    assert(is_element() && "attributes are set on elements only");
+    const std::string text(value);
+    if (xmlAttr* existing = find_attribute(node_, name)) {
+        // Found by URI; xmlSetNsProp then replaces the value of that very attribute.
+        xmlSetNsProp(node_, existing->ns, as_xml(name.local), as_xml(text.c_str()));
+        return;
+    }
+    if (*name.ns == '\0') {
+        xmlNewNsProp(node_, nullptr, as_xml(name.local), as_xml(text.c_str()));
+        return;
+    }
+    xmlNs* ns = std::strcmp(name.ns, XML_NS) == 0 ? xmlSearchNsByHref(node_->doc, node_, XML_XML_NAMESPACE)
+                                                   : namespace_in(node_->doc, name.ns);
+    xmlNewNsProp(node_, ns, as_xml(name.local), as_xml(text.c_str()));
+}
+
+void Element::remove_attribute(QName name) {
+    if (xmlAttr* attribute = find_attribute(node_, name)) xmlRemoveProp(attribute);
+}
+
+std::string Element::content() const {
+    if (node_ == nullptr) return {};
+    if (is_text()) return node_->content != nullptr ? as_char(node_->content) : "";
+    std::unique_ptr<xmlChar, XmlFree> text(xmlNodeGetContent(node_));
+    return text != nullptr ? as_char(text.get()) : "";
+}
+
+void Element::set_content(std::string_view text) {
+    assert(node_ != nullptr && "content is set on a real node");
+    const std::string value(text);
+    if (is_text()) {
+        // On a text node libxml2 stores the value as it is, without reading entity references.
+        xmlNodeSetContentLen(node_, as_xml(value.c_str()), static_cast<int>(value.size()));
+        return;
+    }
+    while (node_->children != nullptr) {
+        xmlNode* child = node_->children;
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+    xmlAddChild(node_, xmlNewDocTextLen(node_->doc, as_xml(value.c_str()), static_cast<int>(value.size())));
+}
+
+Element Element::append(Detached child) {
+    assert(is_element() && child && "append a real node to an element");
+    return Element(xmlAddChild(node_, child.release()));
+}
+
+Element Element::prepend(Detached child) {
+    assert(is_element() && child && "prepend a real node to an element");
+    if (node_->children == nullptr) return Element(xmlAddChild(node_, child.release()));
+    return Element(xmlAddPrevSibling(node_->children, child.release()));
+}
+
+Element Element::insert_before(Detached sibling) {
+    assert(node_ != nullptr && node_->parent != nullptr && sibling && "insert beside a node in a tree");
+    return Element(xmlAddPrevSibling(node_, sibling.release()));
+}
+
+Element Element::insert_after(Detached sibling) {
+    assert(node_ != nullptr && node_->parent != nullptr && sibling && "insert beside a node in a tree");
+    return Element(xmlAddNextSibling(node_, sibling.release()));
+}
+
+Detached Element::remove() {
+    assert(node_ != nullptr && "remove a real node");
+    xmlUnlinkNode(node_);
+    _anchor_namespaces(node_);
+    return Detached(node_);
+}
+
+Detached Element::make(QName name) const {
+    assert(node_ != nullptr && node_->doc != nullptr && "make nodes beside a node of a document");
+    return Detached(xmlNewDocNode(node_->doc, namespace_in(node_->doc, name.ns), as_xml(name.local), nullptr));
+}
+
+Detached Element::make_text(std::string_view text) const {
+    assert(node_ != nullptr && node_->doc != nullptr && "make nodes beside a node of a document");
+    return Detached(xmlNewDocTextLen(node_->doc, as_xml(std::string(text).c_str()), static_cast<int>(text.size())));
+}
+
+Detached Element::clone() const { return import_copy(*this, *this); }
+
+// ---- Detached --------------------------------------------------------------------------------------
+
+Detached& Detached::operator=(Detached&& other) noexcept {
+    if (this != &other) {
+        if (node_ != nullptr) xmlFreeNode(node_);
+        node_ = other.node_;
+        other.node_ = nullptr;
+    }
+    return *this;
+}
+
+Detached::~Detached() {
+    if (node_ != nullptr) xmlFreeNode(node_);
+}
+
+// ---- Document --------------------------------------------------------------------------------------
+
+void Document::Free::operator()(_xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+
+Document::~Document() = default;
+
+Document Document::parse(std::string_view bytes, const std::string& label) {
+    // Whitespace-only text is content (no NOBLANKS); huge parts are allowed; entities are never
+    // expanded (no NOENT), no DTD is loaded and nothing is fetched; libxml2 must not print.
+    constexpr int OPTIONS = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
+    if (context == nullptr) throw XmlError("Not enough memory to read " + label + ".");
+    xmlDoc* raw = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), label.c_str(),
+                                    nullptr, OPTIONS);
+    if (raw == nullptr) throw XmlError(label + " is not well-formed XML: " + _last_error(context.get()) + ".");
+    Document document(raw);
+    // Office parts never carry a document type; one that does is either damaged or hostile
+    // (entity tricks), so it is refused rather than read half-way.
+    if (raw->intSubset != nullptr || raw->extSubset != nullptr)
+        throw XmlError(label + " declares a document type, which Word documents never do.");
+    if (xmlDocGetRootElement(raw) == nullptr) throw XmlError(label + " has no root element.");
+    return document;
+}
+
+Element Document::root() const { return Element(xmlDocGetRootElement(doc_.get())); }
+
+Detached Document::create(QName name) const { return root().make(name); }
+
+Detached Document::create_text(std::string_view text) const { return root().make_text(text); }
+
+std::string Document::serialise() const {
+    doc_->standalone = 1;
+    xmlChar* out = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc_.get(), &out, &size, "UTF-8", 0);
+    std::unique_ptr<xmlChar, XmlFree> owned(out);
+    if (out == nullptr) throw XmlError("The document could not be written as XML.");
+    return std::string(as_char(out), static_cast<std::size_t>(size));
+}
+
+std::vector<std::string> Document::xpath_strings(const char* expression) const {
+    std::unique_ptr<xmlXPathContext, XPathContextFree> context(xmlXPathNewContext(doc_.get()));
+    static constexpr struct {
+        const char* prefix;
+        const char* uri;
+    } BINDINGS[] = {{"w", W_NS}, {"r", R_NS}, {"w14", W14_NS}, {"mc", MC_NS}, {"wp", WP_NS}};
+    for (const auto& binding : BINDINGS) xmlXPathRegisterNs(context.get(), as_xml(binding.prefix), as_xml(binding.uri));
+    std::unique_ptr<xmlXPathObject, XPathObjectFree> result(xmlXPathEvalExpression(as_xml(expression), context.get()));
+    std::vector<std::string> values;
+    if (result == nullptr || result->nodesetval == nullptr) return values;
+    for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+        std::unique_ptr<xmlChar, XmlFree> text(xmlNodeGetContent(result->nodesetval->nodeTab[i]));
+        values.emplace_back(text != nullptr ? as_char(text.get()) : "");
+    }
+    return values;
+}
+
+void initialise_xml() { xmlInitParser(); }
+
+// ---- Copies ----------------------------------------------------------------------------------------
+
+Detached import_copy(Element source, Element target_context) {
+    xmlNode* node = source.raw();
+    xmlDoc* doc = target_context.raw()->doc;
+    assert(node != nullptr && doc != nullptr && "copy a real node into a document");
+    switch (node->type) {
+        case XML_ELEMENT_NODE: {
+            const char* uri = node->ns != nullptr ? as_char(node->ns->href) : nullptr;
+            const char* prefix = node->ns != nullptr && node->ns->prefix != nullptr ? as_char(node->ns->prefix) : nullptr;
+            xmlNs* ns = uri != nullptr ? namespace_in(doc, uri, prefix) : nullptr;
+            Detached copy(xmlNewDocNode(doc, ns, node->name, nullptr));
+            for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+                xmlNs* attribute_ns = nullptr;
+                if (attribute->ns != nullptr) {
+                    attribute_ns = xmlStrEqual(attribute->ns->href, XML_XML_NAMESPACE)
+                                       ? xmlSearchNsByHref(doc, xmlDocGetRootElement(doc), XML_XML_NAMESPACE)
+                                       : namespace_in(doc, as_char(attribute->ns->href),
+                                                      attribute->ns->prefix != nullptr ? as_char(attribute->ns->prefix) : nullptr);
+                }
+                xmlNewNsProp(copy.element().raw(), attribute_ns, attribute->name,
+                             as_xml(attribute_value(attribute).c_str()));
+            }
+            for (xmlNode* child = node->children; child != nullptr; child = child->next)
+                copy.element().append(import_copy(Element(child), target_context));
+            return copy;
+        }
+        case XML_TEXT_NODE:
+            return Detached(xmlNewDocText(doc, node->content));
+        case XML_CDATA_SECTION_NODE:
+            return Detached(xmlNewCDataBlock(doc, node->content, xmlStrlen(node->content)));
+        case XML_COMMENT_NODE:
+            return Detached(xmlNewDocComment(doc, node->content));
+        case XML_PI_NODE:
+            return Detached(xmlNewDocPI(doc, node->name, node->content));
+        default:
+            // Entity references and the like do not occur in the parts we accept; copy them as text.
+            return Detached(xmlNewDocText(doc, as_xml(source.content().c_str())));
+    }
+}
+
+}  // namespace engine

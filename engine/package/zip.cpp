@@ -1,0 +1,132 @@
+// Reading ZIP archives over libzip.
+#include "engine/package/zip.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <zip.h>
+
+#include "engine/package/errors.h"
+
+namespace engine {
+namespace {
+
+struct FileClose {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+
+std::string error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+}  // namespace
+
+std::string display_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void ZipReader::Discard::operator()(zip* archive) const noexcept { zip_discard(archive); }
+
+ZipReader::ZipReader(zip* archive, std::filesystem::path path) : archive_(archive), path_(std::move(path)) {}
+
+ZipReader::~ZipReader() = default;
+
+ZipReader ZipReader::open(const std::filesystem::path& path) {
+    const std::string shown = display_path(path);
+    std::error_code status_error;
+    const auto status = std::filesystem::status(path, status_error);
+    if (!std::filesystem::exists(status))
+        throw PackageError(PackageError::Kind::missing, "The file " + shown + " doesn't exist.");
+    if (std::filesystem::is_directory(status))
+        throw PackageError(PackageError::Kind::unreadable, shown + " is a folder, not a Word document.");
+
+    int code = 0;
+    zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) {
+        switch (code) {
+            case ZIP_ER_NOENT:
+                throw PackageError(PackageError::Kind::missing, "The file " + shown + " doesn't exist.");
+            case ZIP_ER_NOZIP:
+                throw PackageError(PackageError::Kind::not_zip,
+                                   shown + " is not a Word document: it isn't a ZIP archive.");
+            case ZIP_ER_INCONS:
+            case ZIP_ER_CRC:
+                throw PackageError(PackageError::Kind::damaged,
+                                   shown + " is damaged: the archive is truncated or inconsistent.");
+            case ZIP_ER_OPEN:
+            case ZIP_ER_READ:
+            case ZIP_ER_SEEK:
+                throw PackageError(PackageError::Kind::unreadable,
+                                   "The file " + shown + " can't be read: " + std::strerror(errno) + ".");
+            default:
+                throw PackageError(PackageError::Kind::unreadable,
+                                   "The file " + shown + " can't be read: " + error_text(code) + ".");
+        }
+    }
+    ZipReader reader(archive, path);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    reader.names_.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        if (name == nullptr)
+            throw PackageError(PackageError::Kind::damaged, shown + " is damaged: an entry has no readable name.");
+        reader.names_.emplace_back(name);
+    }
+    return reader;
+}
+
+std::optional<std::size_t> ZipReader::find(const std::string& name) const {
+    // Names are compared exactly as stored; a package may in theory list a name twice, the first wins.
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return i;
+    return std::nullopt;
+}
+
+std::string ZipReader::read(std::size_t index) const { return _read(index, false); }
+
+std::optional<std::string> ZipReader::read(const std::string& name) const {
+    const std::optional<std::size_t> index = find(name);
+    if (!index) return std::nullopt;
+    return _read(*index, false);
+}
+
+std::string ZipReader::read_raw(std::size_t index) const { return _read(index, true); }
+
+std::string ZipReader::_read(std::size_t index, bool compressed) const {
+    const std::string shown = display_path(path_);
+    const std::string& name = names_.at(index);
+    auto damaged = [&](const std::string& why) {
+        return PackageError(PackageError::Kind::damaged,
+                            shown + " is damaged: its entry " + name + " can't be read (" + why + ").");
+    };
+    zip_stat_t stat;
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) throw damaged(zip_strerror(archive_.get()));
+    std::unique_ptr<zip_file_t, FileClose> file(
+        zip_fopen_index(archive_.get(), index, compressed ? ZIP_FL_COMPRESSED : 0));
+    if (file == nullptr) throw damaged(zip_strerror(archive_.get()));
+
+    // The declared size is only a hint: a hostile archive may understate it, so the limit is enforced
+    // on what actually comes out.
+    std::string bytes;
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= MAX_ENTRY_SIZE && !compressed)
+        bytes.reserve(static_cast<std::size_t>(stat.size));
+    char buffer[1 << 16];
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+        if (got < 0) throw damaged(zip_file_strerror(file.get()));
+        if (got == 0) break;
+        if (bytes.size() + static_cast<std::uint64_t>(got) > MAX_ENTRY_SIZE)
+            throw PackageError(PackageError::Kind::too_large,
+                               shown + " can't be read: its entry " + name +
+                                   " unpacks to more than 1 GiB, which no Word document needs.");
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+// Reading ZIP archives entry by entry, with the limits that keep a damaged or hostile package harmless.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct zip;
+
+namespace engine {
+
+// No entry of a Word package is anywhere near this big; one that inflates past it is a zip bomb.
+inline constexpr std::uint64_t MAX_ENTRY_SIZE = std::uint64_t{1} << 30;
+
+// A package opened for reading. Closing never writes anything; the handle is released on destruction.
+class ZipReader {
+public:
+    // Throws PackageError when the file is missing, unreadable or not a ZIP archive.
+    static ZipReader open(const std::filesystem::path& path);
+
+    ZipReader(ZipReader&&) noexcept = default;
+    ZipReader& operator=(ZipReader&&) noexcept = default;
+    ~ZipReader();
+
+    // Entry names in archive order, as UTF-8.
+    const std::vector<std::string>& names() const { return names_; }
+    std::optional<std::size_t> find(const std::string& name) const;
+    // The inflated bytes of one entry; PackageError when it is damaged or inflates past MAX_ENTRY_SIZE.
+    std::string read(std::size_t index) const;
+    std::optional<std::string> read(const std::string& name) const;
+    // The stored (still compressed) bytes, for checks that an entry passed through untouched.
+    std::string read_raw(std::size_t index) const;
+
+    zip* raw() const { return archive_.get(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    struct Discard {
+        void operator()(zip* archive) const noexcept;
+    };
+    ZipReader(zip* archive, std::filesystem::path path);
+    std::string _read(std::size_t index, bool compressed) const;
+
+    std::unique_ptr<zip, Discard> archive_;
+    std::filesystem::path path_;
+    std::vector<std::string> names_;
+};
+
+// The file name as the user should see it in a message.
+std::string display_path(const std::filesystem::path& path);
+
+}  // namespace engine
