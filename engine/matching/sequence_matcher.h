@@ -1,0 +1,97 @@
+// Ratcliff/Obershelp matching blocks and similarity ratio of two sequences, equal to difflib's to the bit.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// a[a, a + size) equals b[b, b + size).
+struct MatchBlock {
+    int a = 0;
+    int b = 0;
+    int size = 0;
+
+    friend bool operator==(const MatchBlock&, const MatchBlock&) = default;
+};
+
+// Finds the matching blocks of A and B: the longest common contiguous block, then recursively the
+// same to its left (in both sequences) and to its right. Of several longest blocks the one starting
+// earliest in A wins, and among those the one starting earliest in B, so the result can depend on
+// which sequence is A. Nothing is ever junk.
+//
+// With the popularity rule on and B at least 200 elements long, an element occurring in B more than
+// |B| / 100 + 1 times (integer division) is popular: the longest block is searched among runs without
+// popular elements and then extended both ways while the elements agree, popular ones included.
+// Example: A = "ab" + 200 spaces, B = 200 spaces + "ab". Off: one block of the 200 spaces, ratio
+// 400/404. On: the spaces are popular, the block found is "ab" at (0, 200), and nothing is left on
+// either side of it: ratio 4/404.
+//
+// The results are those of Python's difflib.SequenceMatcher with no junk function and autojunk equal
+// to the popularity rule, including the ratio's double, so thresholds decide the same way.
+//
+// The object only keeps scratch space between calls (growing to the longest B seen), so one matcher
+// reused for many comparisons allocates little; it borrows nothing beyond a call. Not thread-safe.
+template <typename T>
+class SequenceMatcher {
+public:
+    // The blocks in increasing order of position, none empty, none touching the next in both A and B
+    // (difflib's get_matching_blocks without its final zero-size entry). Empty when either side is.
+    std::vector<MatchBlock> matching_blocks(std::span<const T> a, std::span<const T> b,
+                                            bool popularity_rule = false);
+
+    // The number of elements in the matching blocks.
+    int matching_count(std::span<const T> a, std::span<const T> b, bool popularity_rule = false);
+
+    // 2·M/T, M the matching count and T = |A| + |B|; 1 when both are empty, 0 when only one is.
+    double similarity_ratio(std::span<const T> a, std::span<const T> b, bool popularity_rule = false);
+
+    // An upper bound on the ratio in either mode: 2 × the size of the two sequences' multiset
+    // intersection / T (difflib's quick_ratio).
+    double quick_ratio_bound(std::span<const T> a, std::span<const T> b);
+
+private:
+    struct Region {
+        int alo, ahi, blo, bhi;
+    };
+    struct Run {
+        std::uint32_t row = 0;  // the row of A this length was found in
+        int length = 0;         // of the common run ending at this position of B
+    };
+
+    void _index(std::span<const T> a, std::span<const T> b, bool popularity_rule);
+    MatchBlock _longest_match(std::span<const T> a, std::span<const T> b, Region region);
+    void _find_blocks(std::span<const T> a, std::span<const T> b, bool popularity_rule);
+
+    std::vector<int> b_order_;             // positions of B sorted by element, then by position
+    std::vector<int> a_first_, a_last_;    // for a[i]: its positions in B are b_order_[first, last)
+    std::vector<Run> runs_;                // indexed by position in B
+    std::uint32_t row_ = 0;                // rises by one per row of A scanned, and between searches
+    std::vector<Region> pending_;
+    std::vector<MatchBlock> blocks_;
+    std::vector<T> sorted_a_, sorted_b_;
+};
+
+extern template class SequenceMatcher<char32_t>;
+extern template class SequenceMatcher<int>;
+
+// The same operations over characters and over interned word ids, on a matcher kept per thread.
+std::vector<MatchBlock> matching_blocks(std::u32string_view a, std::u32string_view b,
+                                        bool popularity_rule = false);
+std::vector<MatchBlock> matching_blocks(std::span<const int> a, std::span<const int> b,
+                                        bool popularity_rule = false);
+int matching_count(std::u32string_view a, std::u32string_view b, bool popularity_rule = false);
+int matching_count(std::span<const int> a, std::span<const int> b, bool popularity_rule = false);
+double similarity_ratio(std::u32string_view a, std::u32string_view b, bool popularity_rule = false);
+double similarity_ratio(std::span<const int> a, std::span<const int> b, bool popularity_rule = false);
+double quick_ratio_bound(std::u32string_view a, std::u32string_view b);
+double quick_ratio_bound(std::span<const int> a, std::span<const int> b);
+
+// The cheapest upper bound on the ratio, from the lengths alone: 2·min(|A|, |B|)/T, 1 when both are
+// empty (difflib's real_quick_ratio).
+double real_quick_ratio_bound(std::u32string_view a, std::u32string_view b);
+double real_quick_ratio_bound(std::span<const int> a, std::span<const int> b);
+
+}  // namespace engine
