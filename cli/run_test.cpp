@@ -1,1 +1,167 @@
+// The command line end to end: parsing, listing authors, stops and their exit statuses.
+#include "cli/run.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "engine/package/test_docx.h"
+
+namespace cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using engine::testing::TempDir;
+using engine::testing::TestPackage;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run_command(arguments, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestPackage::word(R"(<w:p><w:ins w:id="1" w:author="ann"><w:r><w:t>x</w:t></w:r></w:ins>)"
+                          R"(<w:del w:id="2" w:author="Ben"><w:r><w:delText>y</w:delText></w:r></w:del>)"
+                          R"(<w:del w:id="3" w:author="Ben"><w:r><w:delText>z</w:delText></w:r></w:del></w:p>)")
+            .write(rider_);
+        TestPackage::word("<w:p/>")
+            .add("word/comments.xml", std::string("<w:comments ") + engine::testing::WORD_NAMESPACES +
+                                          R"(><w:comment w:id="0" w:author="Cleo"/></w:comments>)")
+            .write(commented_);
+        TestPackage::word("<w:p/>").write(plain_);
+    }
+    TempDir folder_;
+    std::string rider_ = (folder_ / "rider.docx").string();
+    std::string commented_ = (folder_ / "commented.docx").string();
+    std::string plain_ = (folder_ / "plain.docx").string();
+};
+
+TEST_F(CommandLine, ListsAuthorsInCodePointOrderWithoutTheMainDocument) {
+    const Outcome outcome = run({"--list-authors", rider_, (folder_ / "absent.docx").string()});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "Ben  (2)\nann  (1)\n");
+    EXPECT_EQ(run({commented_, "--list-authors"}).out, "Cleo  (1)\n");
+}
+
+TEST_F(CommandLine, StopsWhenTheRiderHasNoAuthors) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{plain_, "--list-authors"}, std::vector<std::string>{plain_, rider_}}) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "The rider doesn't contain any tracked changes.\n");
+    }
+}
+
+TEST_F(CommandLine, ReportsUsageErrorsWithStatusTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{rider_}, "corvalen: error: please give the main document as well\n"},
+        {{}, "corvalen: error: "},
+        {{rider_, "--colour"}, "corvalen: error: "},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments.size());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_THAT(outcome.err, StartsWith("usage: corvalen "));
+        EXPECT_THAT(outcome.err, HasSubstr(message));
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST_F(CommandLine, PrintsHelpAndVersionOnStandardOutput) {
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* text :
+         {"Transfer tracked changes from a rider document into a main document.", "-o,--output OUTPUT",
+          "where to save the result (default: alongside the main document)", "--authors AUTHORS",
+          "comma-separated author names, e.g. \"Ann Example,Ben Sample\"", "just list the rider's authors and stop",
+          "don't add review comments to the output document", "remove unused list templates from the output document",
+          "--folder FOLDER", "save the result in this folder (default: beside the main document)", "--ignore IGNORE",
+          "drafting notes to leave out, by how they start, e.g. \"[DP, [NTD\"",
+          "use the rider's definitions of the styles the reviewer applied",
+          "copy inserted text's formatting exactly as it is in the rider",
+          "the Word document containing the tracked changes", "the Word document to receive them"})
+        EXPECT_THAT(help.out, HasSubstr(text));
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "corvalen 0.9.22\n");
+}
+
+TEST_F(CommandLine, EndsOnUnusableRidersWithOneSentence) {
+    std::ofstream(folder_ / "notes.docx") << "plain text";
+    const struct {
+        std::string rider;
+        const char* message;
+    } cases[] = {
+        {(folder_ / "missing.docx").string(), "doesn't exist.\n"},
+        {(folder_ / "notes.docx").string(), "notes.docx is not a Word document: it isn't a ZIP archive.\n"},
+    };
+    for (const auto& [rider, message] : cases) {
+        SCOPED_TRACE(rider);
+        const Outcome outcome = run({rider, "--list-authors"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_THAT(outcome.err, HasSubstr(message));
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+    }
+}
+
+TEST_F(CommandLine, SaysPlainlyThatNothingWasTransferred) {
+    const Outcome outcome = run({rider_, plain_, "--authors", "Ben"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.err, HasSubstr("nothing was transferred"));
+    const Outcome missing = run({rider_, plain_, "--authors", "ben"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Not found in the rider: ben. Authors available: Ben, ann\n");
+}
+
+// Every real document's listing adds changes and comments per author, as counted independently.
+TEST(CommandLineCorpus, ListsTheCensusOfEveryRealDocument) {
+    const std::filesystem::path real = engine::testing::corpus_dir() / "real";
+    std::ifstream manifest(real / "MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    int listed = 0;
+    while (std::getline(manifest, line)) {
+        const std::string file = line.substr(0, line.find('\t'));
+        const std::string census = line.substr(line.rfind('\t') + 1);
+        SCOPED_TRACE(file);
+        std::string expected;
+        std::stringstream entries(census);
+        for (std::string entry; std::getline(entries, entry, ';');) {
+            const std::size_t equals = entry.rfind('=');
+            const std::size_t plus = entry.rfind('+');
+            const int total = std::stoi(entry.substr(equals + 1, plus - equals - 1)) + std::stoi(entry.substr(plus + 1));
+            expected += entry.substr(0, equals) + "  (" + std::to_string(total) + ")\n";
+        }
+        const Outcome outcome = run({(real / file).string(), "--list-authors"});
+        if (census.empty()) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "The rider doesn't contain any tracked changes.\n");
+        } else {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out, expected);
+        }
+        ++listed;
+    }
+    EXPECT_GT(listed, 100);
+}
+
+}  // namespace
+}  // namespace cli

@@ -241,7 +241,8 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
         const auto at = static_cast<zip_uint64_t>(index);
         // The main package's entry header: timestamp, method, attributes, comment.
         if ((stat.valid & ZIP_STAT_MTIME) != 0 && zip_file_set_mtime(out.get(), at, stat.mtime, 0) != 0) throw fail();
-        if (bytes != nullptr && (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+        // Also for entries passed through: a stored entry would otherwise be deflated on the way.
+        if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
             (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE) &&
             zip_set_file_compression(out.get(), at, stat.comp_method, 0) != 0)
             throw fail();

@@ -1,1 +1,261 @@
+// Loading story parts and saving result packages, including the failures a user can meet.
+#include "engine/package/package.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#include "engine/package/errors.h"
+#include "engine/package/test_docx.h"
+#include "engine/package/text.h"
+#include "engine/package/zip.h"
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+using testing::document_xml;
+using testing::TempDir;
+using testing::TestPackage;
+
+std::string part_xml(const char* root) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root + " " +
+           testing::WORD_NAMESPACES + "><w:p><w:r><w:t>" + root + "</w:t></w:r></w:p></w:" + root + ">";
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> leftovers(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("~zl_")) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(StoryPart, FollowsThePartPattern) {
+    const struct {
+        const char* name;
+        const char* pool;  // nullptr: not a story part
+    } cases[] = {
+        {"word/document.xml", "body"},    {"word/header12.xml", "header"}, {"word/footnotes.xml", "footnotes"},
+        {"word/document2.xml", "body"},   {"word/endnotes1.xml", "endnotes"},
+        {"word/Header1.xml", nullptr},    {"word/headerA.xml", nullptr},   {"word/glossary/document.xml", nullptr},
+        {"xword/document.xml", nullptr},  {"word/document.xml.rels", nullptr},
+    };
+    for (const auto& [name, pool] : cases) {
+        SCOPED_TRACE(name);
+        const std::optional<StoryPart> part = story_part(name);
+        ASSERT_EQ(part.has_value(), pool != nullptr);
+        if (pool != nullptr) {
+            EXPECT_EQ(part->pool, pool);
+        }
+    }
+}
+
+TEST(LoadParts, OrdersByPoolThenNumberThenArchiveOrder) {
+    TempDir folder;
+    TestPackage package;
+    package.add("word/footer1.xml", part_xml("ftr"))
+        .add("word/header10.xml", part_xml("hdr"))
+        .add("word/header.xml", part_xml("hdr"))
+        .add("word/endnotes.xml", part_xml("endnotes"))
+        .add("word/header2.xml", part_xml("hdr"))
+        .add("word/header0.xml", part_xml("hdr"))
+        .add("word/footnotes.xml", part_xml("footnotes"))
+        .add("word/document.xml", document_xml("<w:p/>"))
+        .add("word/header1.xml", part_xml("hdr"))
+        .add("word/glossary/document.xml", document_xml(""));
+    package.write(folder / "a.docx");
+    std::vector<std::string> names;
+    for (const auto& [name, part] : load_parts(folder / "a.docx")) names.push_back(name);
+    EXPECT_THAT(names, ElementsAre("word/document.xml", "word/header.xml", "word/header0.xml", "word/header1.xml",
+                                   "word/header2.xml", "word/header10.xml", "word/footer1.xml", "word/footnotes.xml",
+                                   "word/endnotes.xml"));
+}
+
+TEST(LoadParts, GivesFreshTreesEveryTime) {
+    TempDir folder;
+    TestPackage::word("<w:p/>").write(folder / "a.docx");
+    PartsMap first = load_parts(folder / "a.docx");
+    first.find("word/document.xml")->root().set_attribute(w("x"), "1");
+    const PartsMap second = load_parts(folder / "a.docx");
+    EXPECT_FALSE(second.find("word/document.xml")->root().has_attribute(w("x")));
+}
+
+TEST(Containers, GiveBodiesOrPartRoots) {
+    TempDir folder;
+    TestPackage::word("<w:p/>")
+        .add("word/header1.xml", part_xml("hdr"))
+        .add("word/document2.xml", part_xml("document"))  // a document part without w:body
+        .write(folder / "a.docx");
+    const PartsMap parts = load_parts(folder / "a.docx");
+    ASSERT_EQ(containers(parts, "body").size(), 1u);
+    EXPECT_TRUE(containers(parts, "body").front().is(w("body")));
+    ASSERT_EQ(containers(parts, "header").size(), 1u);
+    EXPECT_TRUE(containers(parts, "header").front().is(w("hdr")));
+    EXPECT_TRUE(containers(parts, "footnotes").empty());
+}
+
+TEST(ReadPart, GivesNoValueForAnAbsentPart) {
+    TempDir folder;
+    TestPackage::word("<w:p/>").add("word/styles.xml", part_xml("styles")).write(folder / "a.docx");
+    EXPECT_TRUE(read_styles(folder / "a.docx")->root().is(w("styles")));
+    EXPECT_FALSE(read_numbering(folder / "a.docx").has_value());
+}
+
+TEST(LoadParts, RefusesUnusableInputWithOneSentence) {
+    TempDir folder;
+    TestPackage::word("<w:p><w:r><w:t>lease</w:t></w:r></w:p>").write(folder / "good.docx");
+    {
+        std::ofstream(folder / "text.docx") << "not a zip at all";
+        const std::string good = read_file(folder / "good.docx");
+        std::ofstream(folder / "truncated.docx", std::ios::binary) << good.substr(0, good.size() / 2);
+    }
+    TestPackage::word("<w:p>").write(folder / "malformed.docx");
+    TestPackage()
+        .add("word/document.xml", "<!DOCTYPE w [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><w>&e;</w>")
+        .write(folder / "doctype.docx");
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"missing.docx", "doesn't exist."},
+        {"text.docx", "text.docx is not a Word document: it isn't a ZIP archive."},
+        {"truncated.docx", "truncated.docx is not a Word document: it isn't a ZIP archive."},
+        {"malformed.docx", "word/document.xml in "},
+        {"doctype.docx", "declares a document type, which Word documents never do."},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file);
+        try {
+            load_parts(folder / file);
+            ADD_FAILURE() << "loaded";
+        } catch (const Error& error) {
+            EXPECT_THAT(error.what(), HasSubstr(message));
+        }
+    }
+}
+
+// Zeros inflate about a thousandfold, so a bomb needs no gigabyte of memory to build: the source
+// hands out zeros as libzip asks for them.
+zip_int64_t zeros(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* left = static_cast<zip_uint64_t*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN: return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min(length, *left);
+            std::memset(data, ' ', n);
+            *left -= n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_init(static_cast<zip_stat_t*>(data));
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return -1;
+    }
+}
+
+TEST(LoadParts, RefusesAnEntryThatInflatesPastOneGibibyte) {
+    TempDir folder;
+    const std::filesystem::path bomb = folder / "bomb.docx";
+    int code = 0;
+    zip_t* archive = zip_open(bomb.c_str(), ZIP_CREATE, &code);
+    ASSERT_NE(archive, nullptr);
+    zip_uint64_t left = MAX_ENTRY_SIZE + 1;
+    zip_source_t* source = zip_source_function(archive, zeros, &left);
+    const zip_int64_t index = zip_file_add(archive, "word/document.xml", source, 0);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    ASSERT_EQ(zip_close(archive), 0);
+    EXPECT_THAT([&] { load_parts(bomb); },
+                ThrowsMessage<PackageError>(HasSubstr("unpacks to more than 1 GiB, which no Word document needs.")));
+}
+
+class SaveDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestPackage::word("<w:p><w:r><w:t>lease</w:t></w:r></w:p>")
+            .add("word/styles.xml", part_xml("styles"))
+            .add("word/media/image1.png", std::string(2000, 'x'))
+            .write(main_);
+        parts_ = load_parts(main_);
+    }
+    TempDir folder_;
+    std::filesystem::path main_ = folder_ / "main.docx";
+    PartsMap parts_;
+};
+
+TEST_F(SaveDocument, WritesEntriesInTheMainOrderWithNewOnesAfter) {
+    Element paragraph = parts_.find("word/document.xml")->root().descendants(w("p")).front();
+    paragraph.append(paragraph.make(w("r"))).append(paragraph.make(w("t"))).set_content(" renewed");
+    ExtraMap extra;
+    extra.set("word/comments.xml", "<comments/>");
+    extra.set("word/styles.xml", "<styles/>");
+    extra.set("word/document.xml", "<dropped/>");  // story parts always come from the trees
+    save_document(main_, folder_ / "out.docx", parts_, extra);
+
+    const ZipReader out = ZipReader::open(folder_ / "out.docx");
+    EXPECT_THAT(out.names(), ElementsAre("[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/styles.xml",
+                                         "word/media/image1.png", "word/comments.xml"));
+    EXPECT_EQ(*out.read("word/styles.xml"), "<styles/>");
+    EXPECT_EQ(*out.read("word/comments.xml"), "<comments/>");
+    EXPECT_EQ(visible_text(load_parts(folder_ / "out.docx").find("word/document.xml")->root()), U"lease renewed");
+    const ZipReader in = ZipReader::open(main_);
+    EXPECT_EQ(out.read_raw(4), in.read_raw(4));  // passed through as stored
+    EXPECT_TRUE(leftovers(folder_.path()).empty());
+}
+
+TEST_F(SaveDocument, ReplacesAnExistingFileOnlyWhenComplete) {
+    std::ofstream(folder_ / "out.docx") << "old";
+    save_document(main_, folder_ / "out.docx", parts_, {});
+    EXPECT_EQ(ZipReader::open(folder_ / "out.docx").names().size(), 5u);
+    EXPECT_TRUE(leftovers(folder_.path()).empty());
+}
+
+TEST_F(SaveDocument, ExplainsAMissingFolderAndLeavesNothing) {
+    const std::filesystem::path missing = folder_ / "no such folder";
+    EXPECT_THAT([&] { save_document(main_, missing / "out.docx", parts_, {}); },
+                ThrowsMessage<SaveError>("The result couldn't be saved in " + missing.string() +
+                                         ": No such file or directory. Check the folder exists and that you can "
+                                         "save files there."));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(SaveDocument, ExplainsARefusedRenameAndKeepsTheFileThere) {
+    // A folder in the way refuses the rename as a file held open by Word does on Windows.
+    const std::filesystem::path blocked = folder_ / "out.docx";
+    std::filesystem::create_directories(blocked / "inside");
+    EXPECT_THAT([&] { save_document(main_, blocked, parts_, {}); },
+                ThrowsMessage<SaveError>(
+                    "The result couldn't be saved as out.docx, because a file with that name is open in another "
+                    "program (usually Word). Close it there and run the transfer again, or choose a different "
+                    "name. The existing file hasn't been changed."));
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
+    EXPECT_TRUE(leftovers(folder_.path()).empty());
+}
+
+TEST_F(SaveDocument, NeverTouchesTheMainDocument) {
+    const std::string before = read_file(main_);
+    save_document(main_, folder_ / "out.docx", parts_, {});
+    EXPECT_EQ(read_file(main_), before);
+}
+
+}  // namespace
+}  // namespace engine

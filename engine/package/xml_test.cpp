@@ -1,1 +1,117 @@
+// The XML layer: parsing settings, prefixes of new and copied nodes, serialisation.
+#include "engine/package/xml.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "engine/package/errors.h"
+#include "engine/package/test_docx.h"
+
+namespace engine {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr const char* X_BOUND =
+    R"(<x:document xmlns:x="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+    R"(<x:body><x:p><x:r><x:t>one</x:t></x:r></x:p></x:body></x:document>)";
+
+TEST(XmlParse, KeepsWhitespaceCommentsAndInstructions) {
+    const Document part = Document::parse(
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:body><!-- note --><?pi data?><w:p><w:r><w:t xml:space="preserve"> </w:t></w:r></w:p></w:body></w:document>)",
+        "part");
+    EXPECT_EQ(part.root().child(w("body")).children().size(), 3u);
+    EXPECT_EQ(part.root().descendants(w("t")).front().content(), " ");
+    EXPECT_THAT(part.serialise(), HasSubstr("<!-- note --><?pi data?>"));
+}
+
+TEST(XmlParse, RefusesMalformedXmlAndDocumentTypes) {
+    const struct {
+        const char* bytes;
+        const char* message;
+    } cases[] = {
+        {"<w:document xmlns:w='u'><w:body></w:document>", "word/document.xml is not well-formed XML: "},
+        {"", "word/document.xml is not well-formed XML: "},
+        {"<!DOCTYPE d [<!ENTITY a 'aaaa'>]><d>&a;</d>", "word/document.xml declares a document type"},
+        {"<!DOCTYPE d SYSTEM 'http://example.invalid/d.dtd'><d/>", "word/document.xml declares a document type"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        SCOPED_TRACE(bytes);
+        EXPECT_THAT([&] { Document::parse(bytes, "word/document.xml"); },
+                    ::testing::ThrowsMessage<XmlError>(StartsWith(message)));
+    }
+}
+
+TEST(XmlSerialise, WritesStandaloneDeclarationWithoutReindenting) {
+    const Document part = Document::parse("<a>\n  <b>é</b><c/></a>", "part");
+    EXPECT_EQ(part.serialise(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a>\n  <b>\xC3\xA9</b><c/></a>\n");
+}
+
+TEST(XmlCreate, UsesThePartsOwnPrefix) {
+    Document part = Document::parse(X_BOUND, "part");
+    Element paragraph = part.root().descendants(w("p")).front();
+    Element ins = paragraph.append(part.create(w("ins")));
+    ins.set_attribute(w("author"), "Ann & <Co>");
+    ins.set_attribute(w("author"), "Ann \"A\" & Co");  // replaces, never adds a second attribute
+    EXPECT_THAT(part.serialise(), HasSubstr(R"(<x:ins x:author="Ann &quot;A&quot; &amp; Co"/>)"));
+    EXPECT_EQ(ins.attribute(w("author")), "Ann \"A\" & Co");
+}
+
+TEST(XmlCreate, DeclaresAnUnknownNamespaceOnceOnTheRoot) {
+    Document part = Document::parse(X_BOUND, "part");
+    Element paragraph = part.root().descendants(w("p")).front();
+    paragraph.set_attribute(w14("paraId"), "1A2B3C4D");
+    paragraph.append(part.create(w14("checkbox")));
+    const std::string xml = part.serialise();
+    EXPECT_THAT(xml, HasSubstr(R"(<x:document xmlns:x="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+                               R"(xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"));
+    EXPECT_THAT(xml, HasSubstr(R"(<x:p w14:paraId="1A2B3C4D">)"));
+    EXPECT_THAT(xml, HasSubstr("<w14:checkbox/>"));
+}
+
+TEST(XmlImportCopy, SpeaksTheTargetsPrefixesAndCarriesNoDeclarations) {
+    const Document source = testing::body_part(
+        R"(<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">two </w:t></w:r></w:p>)");
+    Document target = Document::parse(X_BOUND, "target");
+    Element body = target.root().child(w("body"));
+    body.append(import_copy(testing::first_paragraph(source), target.root()));
+    const std::string xml = target.serialise();
+    EXPECT_THAT(xml, HasSubstr(R"(<x:p><x:r><x:rPr><x:b/></x:rPr><x:t xml:space="preserve">two </x:t></x:r></x:p>)"));
+    EXPECT_THAT(xml.substr(xml.find("<x:body>")), Not(HasSubstr("xmlns")));
+}
+
+TEST(XmlRemove, KeepsNamespacesOfInnerDeclarationsValid) {
+    // The run's namespace is declared on its paragraph, which is freed before the run is used again.
+    Document part = Document::parse(
+        R"(<root><p xmlns:v="urn:v"><v:r v:a="1"><v:t>x</v:t></v:r></p><q/></root>)", "part");
+    Element paragraph = part.root().first_element();
+    Detached run = paragraph.first_element().remove();
+    paragraph.remove();  // dropped at once: its declaration of v dies with it
+    part.root().child({"", "q"}).append(std::move(run));
+    const std::string xml = part.serialise();
+    EXPECT_THAT(xml, HasSubstr(R"(<root xmlns:v="urn:v"><q><v:r v:a="1"><v:t>x</v:t></v:r></q></root>)"));
+}
+
+TEST(XmlElement, EmptyHandlesAnswerEmptily) {
+    const Element nothing;
+    EXPECT_FALSE(nothing);
+    EXPECT_FALSE(nothing.child(w("p")));
+    EXPECT_EQ(nothing.attribute(w("val")), std::nullopt);
+    EXPECT_TRUE(nothing.descendants(w("p")).empty());
+    EXPECT_EQ(nothing.content(), "");
+}
+
+TEST(XmlXPath, BindsTheUsualPrefixesWhateverThePartUses) {
+    const Document part = Document::parse(
+        R"(<x:document xmlns:x="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<x:ins x:id="4"/><x:del x:id="17"/></x:document>)",
+        "part");
+    EXPECT_EQ(part.xpath_strings("//w:*/@w:id"), (std::vector<std::string>{"4", "17"}));
+}
+
+}  // namespace
+}  // namespace engine
