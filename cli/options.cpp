@@ -10,7 +10,8 @@ constexpr const char* USAGE =
     "usage: corvalen [-h] [--version] [-o OUTPUT] [--authors AUTHORS] [--list-authors] [--no-comments]\n"
     "                [--clean-lists] [--folder FOLDER] [--ignore IGNORE] [--rider-styles]\n"
     "                [--keep-rider-formatting]\n"
-    "                rider [main]\n";
+    "                rider [main]\n"
+    "       corvalen rename DOCUMENT OLD_NAME NEW_NAME [--initials INITIALS] [-o OUTPUT]\n";
 
 }  // namespace
 

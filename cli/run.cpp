@@ -5,6 +5,7 @@
 
 #include "cli/authors.h"
 #include "cli/options.h"
+#include "cli/rename_command.h"
 #include "engine/package/census.h"
 #include "engine/package/errors.h"
 
@@ -34,9 +35,12 @@ int run_transfer(const TransferOptions& options, std::istream& in, std::ostream&
 }  // namespace
 
 int run_command(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
-    const Parsed parsed = parse_transfer_arguments(arguments, out, err);
-    if (!parsed.transfer) return parsed.exit_status;
     try {
+        // The subcommand takes every argument after its word; the transfer command never sees it.
+        if (!arguments.empty() && arguments.front() == "rename")
+            return rename_main(std::vector<std::string>(arguments.begin() + 1, arguments.end()), out, err);
+        const Parsed parsed = parse_transfer_arguments(arguments, out, err);
+        if (!parsed.transfer) return parsed.exit_status;
         return run_transfer(*parsed.transfer, in, out, err);
     } catch (const Stop& stop) {
         err << stop.what() << '\n';

@@ -26,6 +26,9 @@
 namespace engine {
 namespace {
 
+// zlib's usual level, as Word's own packages use: libzip takes 0 to mean the slowest, level 9.
+constexpr zip_uint32_t DEFLATE_LEVEL = 6;
+
 constexpr const char* KIND_WORDS[] = {"document", "header", "footer", "footnotes", "endnotes"};
 
 int pool_order(std::string_view pool) {
@@ -175,6 +178,25 @@ void _remove_quietly(const std::filesystem::path& path) {
 
 void save_document(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
                    const PartsMap& main_parts, const ExtraMap& extra) {
+    try {
+        write_package(main_path, out_path, main_parts, extra);
+    } catch (const WriteFailure& failure) {
+        switch (failure.stage) {
+            case WriteFailure::Stage::write:
+                throw SaveError("The result couldn't be saved in " + failure.folder + ": " + failure.reason +
+                                ". Check the folder exists and that you can save files there.");
+            case WriteFailure::Stage::replace:
+                throw SaveError("The result couldn't be saved as " + failure.name +
+                                ", because a file with that name is open in another program (usually Word). Close "
+                                "it there and run the transfer again, or choose a different name. The existing file "
+                                "hasn't been changed.");
+        }
+        throw;
+    }
+}
+
+void write_package(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
+                   const PartsMap& main_parts, const ExtraMap& extra) {
     std::error_code path_error;
     std::filesystem::path target = std::filesystem::absolute(out_path, path_error);
     if (path_error) target = out_path;
@@ -182,8 +204,7 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
     const std::string name = display_path(target.filename());
     const std::string shown_folder = display_path(folder);
     auto os_failure = [&](const std::string& reason) {
-        return SaveError("The result couldn't be saved in " + shown_folder + ": " + reason +
-                         ". Check the folder exists and that you can save files there.");
+        return WriteFailure(WriteFailure::Stage::write, shown_folder, name, reason);
     };
 
     TemporaryFile temporary(folder / ("~zl_" + std::to_string(CORVALEN_GETPID()) + "_" + name));
@@ -194,8 +215,12 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
         try {
             return ZipReader::open(main_path);
         } catch (const PackageError& error) {
-            if (error.kind() == PackageError::Kind::missing || error.kind() == PackageError::Kind::unreadable)
-                throw os_failure(error.what());
+            if (error.kind() == PackageError::Kind::missing) throw os_failure(std::strerror(ENOENT));
+            if (error.kind() == PackageError::Kind::unreadable) {
+                std::string reason = error.what();
+                if (reason.ends_with('.')) reason.pop_back();
+                throw os_failure(reason);
+            }
             throw;
         }
     }();
@@ -210,7 +235,7 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
         zip_error_fini(&error);
         throw os_failure(reason);
     }
-    auto fail = [&]() -> SaveError { return os_failure(reason_of(zip_get_error(out.get()))); };
+    auto fail = [&]() -> WriteFailure { return os_failure(reason_of(zip_get_error(out.get()))); };
 
     // libzip reads every source when the archive is closed, so the bytes must live until then.
     std::deque<std::string> contents;
@@ -244,7 +269,7 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
         // Also for entries passed through: a stored entry would otherwise be deflated on the way.
         if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
             (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE) &&
-            zip_set_file_compression(out.get(), at, stat.comp_method, 0) != 0)
+            zip_set_file_compression(out.get(), at, stat.comp_method, DEFLATE_LEVEL) != 0)
             throw fail();
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
@@ -267,7 +292,7 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
             zip_source_free(source);
             throw fail();
         }
-        if (zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+        if (zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, DEFLATE_LEVEL) != 0)
             throw fail();
         written.push_back(entry);
     }
@@ -276,11 +301,7 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
 
     std::error_code rename_error;
     std::filesystem::rename(temporary.path(), target, rename_error);
-    if (rename_error)
-        throw SaveError("The result couldn't be saved as " + name +
-                        ", because a file with that name is open in another program (usually Word). Close it "
-                        "there and run the transfer again, or choose a different name. The existing file "
-                        "hasn't been changed.");
+    if (rename_error) throw WriteFailure(WriteFailure::Stage::replace, shown_folder, name, rename_error.message());
     temporary.keep();
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,6 +94,20 @@ std::optional<Document> read_numbering(const std::filesystem::path& path);  // w
 // one step; the file already there is untouched until then. Throws SaveError worded for the user.
 void save_document(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
                    const PartsMap& main_parts, const ExtraMap& extra);
+
+// The writing behind save_document, for callers that word its failures themselves: the same entries,
+// headers, temporary file and one-step replacement, with WriteFailure on the way out.
+struct WriteFailure : std::runtime_error {
+    enum class Stage { write, replace };  // the operating system refused writing, or the final rename
+    WriteFailure(Stage stage, std::string folder, std::string name, std::string reason)
+        : std::runtime_error(reason), stage(stage), folder(std::move(folder)), name(std::move(name)), reason(std::move(reason)) {}
+    Stage stage;
+    std::string folder;  // the absolute target folder
+    std::string name;    // the target's file name
+    std::string reason;  // the operating system's words
+};
+void write_package(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
+                   const PartsMap& parts, const ExtraMap& extra);
 
 // Deletes a file, ignoring any failure to do so.
 void _remove_quietly(const std::filesystem::path& path);

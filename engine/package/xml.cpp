@@ -320,6 +320,16 @@ std::string Element::content() const {
     return text != nullptr ? as_char(text.get()) : "";
 }
 
+std::string Element::serialise() const {
+    if (node_ == nullptr) return {};
+    struct BufferFree {
+        void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
+    };
+    std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+    if (xmlNodeDump(buffer.get(), node_->doc, node_, 0, 0) < 0) return {};
+    return std::string(as_char(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
 void Element::set_content(std::string_view text) {
     assert(node_ != nullptr && "content is set on a real node");
     const std::string value(text);

@@ -103,6 +103,8 @@ public:
 
     // The text of a text node, or the concatenated text of every descendant text node of an element.
     std::string content() const;
+    // The node written on its own as the serialiser writes it inside its part, without a declaration.
+    std::string serialise() const;
     // A text node gets exactly this text; an element has its children replaced by one text node.
     void set_content(std::string_view text);
 

@@ -1,0 +1,33 @@
+// Correcting the author name on the tracked changes and comments of one document, with its proof.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace engine {
+
+// Tracked-change records and comments per author over the parts in word/ ("Unknown" for none).
+std::map<std::string, int> document_authors(const std::filesystem::path& path);
+
+struct RenameResult {
+    int changes = 0;   // tracked-change records renamed
+    int comments = 0;  // comments renamed
+    std::string check; // "PASSED (...)" or "FAILED: ..."
+};
+
+// Writes a corrected copy to `out_path` in which every change and comment by one of `old_names` is
+// credited to `new_name` (comments also get `new_initials` when given), then proves that nothing but
+// the names changed. Refuses, before writing anything, an output that is the input itself; the copy is
+// written beside its target and moved into place, so a failure never leaves a partial file.
+RenameResult rename_authors(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
+                            const std::set<std::string>& old_names, const std::string& new_name,
+                            const std::optional<std::string>& new_initials);
+
+// True when the two paths name the same file: by the file itself when both exist, otherwise by their
+// absolute, normalised spelling.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace engine
