@@ -168,11 +168,14 @@ BODY = [
     clause(1, T('The Supplier shall provide the Services from the Commencement Date with '
                 'reasonable skill and care and in accordance with Good Industry Practice.'),
            ('fn', 1)),
+    # Enter pressed at the end of 2.2 with tracking on: Word marks 2.2's paragraph mark as inserted,
+    # and the new paragraph keeps the original mark.
     clause(1, T('The Supplier shall meet '), DEL('ben', B1, 'or exceed '),
-           T('the service levels agreed between the parties in writing from time to time.')),
+           T('the service levels agreed between the parties in writing from time to time.'),
+           mark_ins=('ann', A3)),
     clause(1, INS('ann', A3, 'The Supplier shall appoint a named account manager who '
                              'shall be the Customer\u2019s main point of contact for the '
-                             'Services.'), mark_ins=('ann', A3)),
+                             'Services.'), new_only=True),
 
     clause(0, T('Charges and payment')),
     clause(1, T('In consideration of the Services the Customer shall pay the Charges in '
@@ -370,7 +373,7 @@ class Renderer:
         return ''.join(out)
 
     def paragraph(self, p):
-        if p.get('mark_ins') and not self.rider:
+        if p.get('new_only') and not self.rider:
             # A paragraph that exists only in the rider.
             assert all(s[0] == 'ins' for s in p['segs'])
             return ''
@@ -390,7 +393,7 @@ class Renderer:
             ppr += '<w:spacing w:before="240"/>'
         if p.get('jc'):
             ppr += '<w:jc w:val="%s"/>' % p['jc']
-        if p.get('mark_ins'):
+        if p.get('mark_ins') and self.rider:
             who, date = p['mark_ins']
             ppr += '<w:rPr><w:ins %s/></w:rPr>' % self.rev_attrs(who, date)
         ppr = '<w:pPr>%s</w:pPr>' % ppr if ppr else ''
