@@ -12,8 +12,11 @@ all: deps
 deps:
 	@sh tools/install_deps.sh
 
+# The main job on the examples: the result and its report go to build/demo/, the inputs stay as they are.
 demo: all
+	@mkdir -p $(BUILD)/demo
 	$(BUILD)/bin/corvalen --list-authors examples/rider.docx
+	$(BUILD)/bin/corvalen examples/rider.docx examples/main.docx --authors "Ann Example,Ben Sample" --folder $(BUILD)/demo
 
 # The tests build in their own tree with the sanitizers on, so the demo binaries stay fast.
 test: deps

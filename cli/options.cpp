@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/results/report.h"
+
 namespace cli {
 namespace {
 
@@ -48,7 +50,7 @@ Parsed parse_transfer_arguments(const std::vector<std::string>& arguments, std::
     app.add_flag("--rider-styles", options.rider_styles, "use the rider's definitions of the styles the reviewer applied");
     app.add_flag("--keep-rider-formatting", options.keep_rider_formatting,
                  "copy inserted text's formatting exactly as it is in the rider");
-    app.set_version_flag("--version", std::string("corvalen ") + VERSION, "print the version and stop");
+    app.set_version_flag("--version", std::string("corvalen ") + engine::VERSION, "print the version and stop");
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

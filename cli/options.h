@@ -8,8 +8,6 @@
 
 namespace cli {
 
-inline constexpr const char* VERSION = "0.9.22";
-
 struct TransferOptions {
     std::string rider;
     std::optional<std::string> main;

@@ -1,6 +1,9 @@
 // The transfer command: counting the rider's authors, listing them, choosing whom to transfer.
 #include "cli/run.h"
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "cli/authors.h"
@@ -8,9 +11,84 @@
 #include "cli/rename_command.h"
 #include "engine/package/census.h"
 #include "engine/package/errors.h"
+#include "engine/package/text.h"
+#include "engine/results/report.h"
+#include "engine/results/results.h"
+#include "engine/rider/notes.h"
+#include "engine/transfer/driver.h"
 
 namespace cli {
 namespace {
+
+// The report's name: the output's, without its last extension, and " - report.txt".
+std::filesystem::path report_path_for(const std::string& output) {
+    const std::string extension = std::filesystem::path(output).filename().extension().string();
+    return output.substr(0, output.size() - extension.size()) + " - report.txt";
+}
+
+int count_items(const engine::Sections& sections, const char* name) {
+    const auto* items = sections.find(name);
+    return items != nullptr ? static_cast<int>(items->size()) : 0;
+}
+
+int run_selected(const TransferOptions& options, const std::map<std::string, int>& counts,
+                 const std::set<std::string>& selected, std::ostream& out) {
+    const std::string main = *options.main;
+    std::string output;
+    if (options.output) {
+        output = *options.output;
+    } else {
+        const std::filesystem::path avoid[] = {options.rider};
+        const std::optional<std::filesystem::path> folder =
+            options.folder ? std::optional<std::filesystem::path>(*options.folder) : std::nullopt;
+        output = engine::next_version_path(main, folder, avoid).string();
+    }
+    const std::filesystem::path report_path = report_path_for(output);
+
+    engine::TransferOptions settings;
+    settings.comments = !options.no_comments;
+    settings.clean_lists = options.clean_lists;
+    settings.keep_rider_formatting = options.keep_rider_formatting;
+    settings.use_rider_style_definitions = options.rider_styles;
+    settings.ignore_labels = engine::parse_labels(engine::to_utf32(options.ignore));
+    settings.rider_comments = true;
+
+    const auto started = std::chrono::steady_clock::now();
+    const engine::TransferOutcome outcome = engine::transfer_documents(options.rider, main, output, selected, settings);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    std::vector<std::string> included(selected.begin(), selected.end());
+    std::vector<std::string> excluded;
+    for (const auto& [author, count] : counts)
+        if (selected.count(author) == 0) excluded.push_back(author);
+    const std::string report = engine::build_report(outcome.sections, {options.rider, main, output}, included, excluded,
+                                                    outcome.check, outcome.comments_added, seconds, outcome.health);
+    {
+        // Text mode gives the platform's line endings.
+        std::ofstream file(report_path, std::ios::out | std::ios::trunc);
+        file << report;
+        file.close();
+        if (!file)
+            throw engine::Error("The result was saved, but its report couldn't be written to " + report_path.string() + ".");
+    }
+
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
+    const int skipped = count_items(outcome.sections, "skipped");
+    out << "\nDone in " << elapsed << " seconds. " << count_items(outcome.sections, "applied") << " applied, "
+        << count_items(outcome.sections, "review") << " need review, " << count_items(outcome.sections, "not-transferred")
+        << " not transferred";
+    if (skipped > 0)
+        out << ", " << skipped << " drafting notes left out.\n";
+    else
+        out << ".\n";
+    out << "Self-check: " << outcome.check << '\n';
+    out << "Lists: " << engine::describe_health(outcome.health) << '\n';
+    if (outcome.comments_added > 0) out << outcome.comments_added << " review comment(s) added to the output document.\n";
+    out << "Output: " << output << '\n';
+    out << "Report: " << report_path.string() << '\n';
+    return 0;
+}
 
 int run_transfer(const TransferOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     std::map<std::string, int> counts;
@@ -26,12 +104,8 @@ int run_transfer(const TransferOptions& options, std::istream& in, std::ostream&
         return 2;
     }
     const std::set<std::string> selected = choose_authors(counts, options.authors, in, out);
-    (void)selected;
-    err << "The transfer itself is not built into this version of corvalen yet, so nothing was transferred "
-           "and nothing was written.\n";
-    return 1;
+    return run_selected(options, counts, selected, out);
 }
-
 }  // namespace
 
 int run_command(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {

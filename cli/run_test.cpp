@@ -122,13 +122,31 @@ TEST_F(CommandLine, EndsOnUnusableRidersWithOneSentence) {
     }
 }
 
-TEST_F(CommandLine, SaysPlainlyThatNothingWasTransferred) {
-    const Outcome outcome = run({rider_, plain_, "--authors", "Ben"});
+TEST_F(CommandLine, RunsTheTransferAndWritesTheReportBesideTheOutput) {
+    const std::filesystem::path examples = std::filesystem::path(CORVALEN_SOURCE_DIR) / "examples";
+    const std::string output = (folder_ / "result.docx").string();
+    const Outcome outcome = run({(examples / "rider.docx").string(), (examples / "main.docx").string(), "--authors",
+                                 "Ann Example,Ben Sample", "-o", output, "--folder", (folder_ / "ignored").string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, ::testing::MatchesRegex(
+                                 "\nDone in [0-9]+\\.[0-9] seconds\\. 8 applied, 0 need review, 2 not transferred\\.\n"
+                                 "Self-check: PASSED \\(.*\\)\n"
+                                 "Lists: The main document has 3 list templates .*\n"
+                                 "1 review comment\\(s\\) added to the output document\\.\n"
+                                 "Output: .*result\\.docx\n"
+                                 "Report: .*result - report\\.txt\n"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "result - report.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "ignored"));
+}
+
+TEST_F(CommandLine, WritesNoReportWhenTheSaveFails) {
+    const std::filesystem::path examples = std::filesystem::path(CORVALEN_SOURCE_DIR) / "examples";
+    const std::string output = (folder_ / "missing folder" / "result").string();
+    const Outcome outcome = run({(examples / "rider.docx").string(), (examples / "main.docx").string(), "--authors",
+                                 "Ann Example", "--no-comments", "-o", output});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_THAT(outcome.err, HasSubstr("nothing was transferred"));
-    const Outcome missing = run({rider_, plain_, "--authors", "ben"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Not found in the rider: ben. Authors available: Ben, ann\n");
+    EXPECT_THAT(outcome.err, StartsWith("The result couldn't be saved in "));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing folder" / "result - report.txt"));
 }
 
 // Every real document's listing adds changes and comments per author, as counted independently.

@@ -165,10 +165,27 @@ std::optional<Document> read_part(const std::filesystem::path& path, const std::
     return Document::parse(*bytes, entry_name + " in " + display_path(path));
 }
 
+std::optional<Document> current_part(const std::filesystem::path& main_path, const ExtraMap& extra,
+                                     const std::string& entry_name) {
+    if (const std::string* bytes = extra.find(entry_name)) return Document::parse(*bytes, entry_name);
+    return read_part(main_path, entry_name);
+}
+
 std::optional<Document> read_styles(const std::filesystem::path& path) { return read_part(path, "word/styles.xml"); }
 
 std::optional<Document> read_numbering(const std::filesystem::path& path) {
     return read_part(path, "word/numbering.xml");
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+        const bool equivalent = std::filesystem::equivalent(a, b, error);
+        if (!error) return equivalent;
+    }
+    const std::filesystem::path left = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    const std::filesystem::path right = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    return left.lexically_normal() == right.lexically_normal();
 }
 
 void _remove_quietly(const std::filesystem::path& path) {

@@ -88,6 +88,11 @@ std::optional<Document> read_part(const std::filesystem::path& path, const std::
 std::optional<Document> read_styles(const std::filesystem::path& path);     // word/styles.xml
 std::optional<Document> read_numbering(const std::filesystem::path& path);  // word/numbering.xml
 
+// The version of a non-story part that a finishing stage builds on: the bytes an earlier stage put
+// into `extra`, else the main package's entry; no value when neither has it.
+std::optional<Document> current_part(const std::filesystem::path& main_path, const ExtraMap& extra,
+                                     const std::string& entry_name);
+
 // Writes the result: the main package's entries in its own order and with its entry headers, story
 // parts serialised from `main_parts`, others from `extra` or passed through without recompressing,
 // then the new `extra` entries. The file goes to a temporary name beside `out_path` and replaces it in
@@ -108,6 +113,10 @@ struct WriteFailure : std::runtime_error {
 };
 void write_package(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
                    const PartsMap& parts, const ExtraMap& extra);
+
+// True when the two paths name the same file: by the file itself when both exist (another spelling,
+// letter case or a link reaches the same file), otherwise by their absolute, normalised spelling.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Deletes a file, ignoring any failure to do so.
 void _remove_quietly(const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 // Text views, whitespace normalisation and excerpts.
 #include "engine/package/text.h"
 
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "engine/package/vocabulary.h"
@@ -129,6 +130,14 @@ std::u32string normalise(std::u32string_view text) {
         pending_space = false;
         out.push_back(c);
     }
+    return out;
+}
+
+std::u32string fold_case(std::u32string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        out.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
     return out;
 }
 

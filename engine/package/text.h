@@ -28,6 +28,8 @@ std::u32string _reject_text(Element element);
 bool is_space(char32_t c);
 // Whitespace runs folded to single spaces, none at either end.
 std::u32string normalise(std::u32string_view text);
+// Simple Unicode case folding, code point by code point, for comparing names without regard to case.
+std::u32string fold_case(std::u32string_view text);
 // A normalised quotation of at most `n` characters, pictures shown as "[picture]"; UTF-8.
 std::string excerpt(std::u32string_view text, int n = 70);
 

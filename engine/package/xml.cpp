@@ -346,6 +346,12 @@ void Element::set_content(std::string_view text) {
     xmlAddChild(node_, xmlNewDocTextLen(node_->doc, as_xml(value.c_str()), static_cast<int>(value.size())));
 }
 
+void Element::rename(QName name) {
+    assert(is_element() && node_->doc != nullptr && "only elements of a document are renamed");
+    xmlSetNs(node_, namespace_in(node_->doc, name.ns));
+    xmlNodeSetName(node_, as_xml(name.local));
+}
+
 Element Element::append(Detached child) {
     assert(is_element() && child && "append a real node to an element");
     return Element(xmlAddChild(node_, child.release()));

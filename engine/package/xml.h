@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -107,6 +108,9 @@ public:
     std::string serialise() const;
     // A text node gets exactly this text; an element has its children replaced by one text node.
     void set_content(std::string_view text);
+    // Gives an element another name in place, keeping its attributes and children (w:t becoming
+    // w:delText); the namespace is the one the document already uses for the URI, as for `make`.
+    void rename(QName name);
 
     // These consume the detached node and return it as it now stands in the tree. libxml2 may merge a
     // text node into a text neighbour, so only the returned handle is used afterwards.
@@ -187,3 +191,9 @@ void initialise_xml();
 Detached import_copy(Element source, Element target_context);
 
 }  // namespace engine
+
+// Elements hash by the node they name, so they can key unordered maps (paragraph to index and the like).
+template <>
+struct std::hash<engine::Element> {
+    std::size_t operator()(engine::Element element) const noexcept { return std::hash<const void*>{}(element.raw()); }
+};

@@ -96,6 +96,15 @@ TEST(XmlRemove, KeepsNamespacesOfInnerDeclarationsValid) {
     EXPECT_THAT(xml, HasSubstr(R"(<root xmlns:v="urn:v"><q><v:r v:a="1"><v:t>x</v:t></v:r></q></root>)"));
 }
 
+TEST(XmlRename, KeepsAttributesAndChildrenAndThePartsPrefix) {
+    Document part = Document::parse(X_BOUND, "part");
+    Element text = part.root().descendants(w("t")).front();
+    text.set_attribute(XML_SPACE, "preserve");
+    text.rename(w("delText"));
+    EXPECT_TRUE(text.is(w("delText")));
+    EXPECT_THAT(part.serialise(), HasSubstr(R"(<x:r><x:delText xml:space="preserve">one</x:delText></x:r>)"));
+}
+
 TEST(XmlElement, EmptyHandlesAnswerEmptily) {
     const Element nothing;
     EXPECT_FALSE(nothing);

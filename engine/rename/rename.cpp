@@ -84,17 +84,6 @@ std::map<std::string, int> document_authors(const std::filesystem::path& path) {
     return counts;
 }
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-        const bool equivalent = std::filesystem::equivalent(a, b, error);
-        if (!error) return equivalent;
-    }
-    const std::filesystem::path left = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
-    const std::filesystem::path right = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
-    return left.lexically_normal() == right.lexically_normal();
-}
-
 RenameResult rename_authors(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                             const std::set<std::string>& old_names, const std::string& new_name,
                             const std::optional<std::string>& new_initials) {

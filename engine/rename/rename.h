@@ -26,8 +26,4 @@ RenameResult rename_authors(const std::filesystem::path& in_path, const std::fil
                             const std::set<std::string>& old_names, const std::string& new_name,
                             const std::optional<std::string>& new_initials);
 
-// True when the two paths name the same file: by the file itself when both exist, otherwise by their
-// absolute, normalised spelling.
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
-
 }  // namespace engine

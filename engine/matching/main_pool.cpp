@@ -1,0 +1,72 @@
+// The main pool: paragraphs, rows and their matchers.
+#include "engine/matching/main_pool.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/package/tables.h"
+#include "engine/package/text.h"
+#include "engine/package/vocabulary.h"
+
+namespace engine {
+namespace {
+
+// What the pool reads from its containers, gathered in one walk: the trees can be large.
+constexpr QName GATHERED[] = {w("p"), w("tr"), INS_TAGS[0], INS_TAGS[1], DEL_TAGS[0], DEL_TAGS[1]};
+
+std::vector<std::u32string> _texts(const std::vector<Element>& elements, std::u32string (*view)(Element)) {
+    std::vector<std::u32string> texts;
+    texts.reserve(elements.size());
+    for (Element element : elements) texts.push_back(view(element));
+    return texts;
+}
+
+}  // namespace
+
+struct MainPool::Gathered {
+    std::vector<Element> paras;
+    std::vector<Element> rows;
+    bool has_changes = false;
+};
+
+MainPool::Gathered MainPool::_gather(std::span<const Element> containers) {
+    Gathered gathered;
+    for (Element container : containers) {
+        for (Element element : container.descendants_any(GATHERED)) {
+            if (element.is(w("p"))) {
+                gathered.paras.push_back(element);
+            } else if (element.is(w("tr"))) {
+                gathered.rows.push_back(element);
+            } else {
+                gathered.has_changes = true;
+            }
+        }
+    }
+    return gathered;
+}
+
+MainPool::MainPool(std::span<const Element> containers) : MainPool(_gather(containers)) {}
+
+MainPool::MainPool(Gathered gathered)
+    : paras_(std::move(gathered.paras)),
+      para_matcher_(_texts(paras_, visible_text)),
+      has_changes_(gathered.has_changes),
+      rows_(std::move(gathered.rows)),
+      row_matcher_(_texts(rows_, main_row_text)) {
+    if (has_changes_) reject_matcher_.emplace(_texts(paras_, _reject_text));
+}
+
+std::optional<int> MainPool::match_paragraph(std::u32string_view orig, const MatchContext& ctx) {
+    std::optional<int> found = para_matcher_.match(orig, ctx);
+    if (!found && reject_matcher_) {
+        for (int item : para_matcher_.used()) reject_matcher_->use(item);
+        found = reject_matcher_->match(orig, ctx);
+    }
+    if (found) {
+        para_matcher_.use(*found);
+        if (reject_matcher_) reject_matcher_->use(*found);
+    }
+    return found;
+}
+
+}  // namespace engine

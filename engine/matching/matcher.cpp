@@ -1,0 +1,423 @@
+// Paragraph matching by exact text, three-word phrases, similarity, document order and neighbours.
+#include "engine/matching/matcher.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include "engine/matching/sequence_matcher.h"
+#include "engine/package/text.h"
+#include "engine/package/vocabulary.h"
+
+namespace engine {
+namespace {
+
+constexpr int VOTED = CANDIDATES * 3;  // the best-voted items looked at before used ones are dropped
+constexpr int WINDOW_TEXT = 60;        // texts shorter than this also look near the last match
+constexpr int WINDOW_BEFORE = 5;       // how far before the last match that look starts
+constexpr double CLOSE = 0.02;         // scores this near the best are as good as the best
+
+// The whitespace test of normalise, with the common case kept inline: splitting is on the hot path.
+bool _space(char32_t c) {
+    if (c > 0x20) return c >= 0x80 && is_space(c);
+    return c == U' ' || (c >= 0x09 && c <= 0x0D) || c >= 0x1C;
+}
+
+std::vector<std::u32string_view> _words(std::u32string_view text) {
+    std::vector<std::u32string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && _space(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !_space(text[i])) ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// Full Unicode lower case (a dotted capital I becomes two code points, a final sigma is final), as
+// phrases are compared without regard to case.
+std::u32string _lower(std::u32string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; })) {
+        std::u32string out(text);
+        for (char32_t& c : out)
+            if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+        return out;
+    }
+    std::u16string utf16;
+    utf16.reserve(text.size());
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = U'\uFFFD';
+        if (c < 0x10000) {
+            utf16.push_back(static_cast<char16_t>(c));
+        } else {
+            utf16.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            utf16.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+    std::u16string lowered(utf16.size() + 16, u'\0');
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()), utf16.data(),
+                                            static_cast<int32_t>(utf16.size()), "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            lowered.assign(static_cast<std::size_t>(length), u'\0');
+            continue;
+        }
+        if (U_FAILURE(status)) return std::u32string(text);  // cannot happen for well-formed text
+        lowered.resize(static_cast<std::size_t>(length));
+        break;
+    }
+    std::u32string out;
+    out.reserve(lowered.size());
+    for (int32_t i = 0; i < static_cast<int32_t>(lowered.size());) {
+        UChar32 c;
+        U16_NEXT(lowered.data(), i, static_cast<int32_t>(lowered.size()), c);
+        out.push_back(static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+// Word ids for the two sides of one comparison, equal exactly when the words are. An open-addressing
+// table over views of the texts, so a comparison allocates per text, not per word.
+class WordIds {
+public:
+    explicit WordIds(std::size_t most) : slots_(std::bit_ceil(2 * most + 1), -1), mask_(slots_.size() - 1) {
+        words_.reserve(most);
+    }
+
+    std::vector<int> of(const std::vector<std::u32string_view>& words) {
+        std::vector<int> ids;
+        ids.reserve(words.size());
+        for (std::u32string_view word : words) ids.push_back(_id(word));
+        return ids;
+    }
+
+private:
+    int _id(std::u32string_view word) {
+        // FNV-1a over the code points: words are short, and a cheap hash is what this table needs.
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (char32_t c : word) hash = (hash ^ c) * 1099511628211ULL;
+        std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & mask_;
+        while (slots_[slot] >= 0) {
+            if (words_[static_cast<std::size_t>(slots_[slot])] == word) return slots_[slot];
+            slot = (slot + 1) & mask_;
+        }
+        slots_[slot] = static_cast<int>(words_.size());
+        words_.push_back(word);
+        return slots_[slot];
+    }
+
+    std::vector<std::u32string_view> words_;
+    std::vector<int> slots_;
+    std::size_t mask_;
+};
+
+// The id of `word` in `ids`, added when new.
+int _intern(auto& ids, std::u32string_view word) {
+    if (const auto found = ids.find(word); found != ids.end()) return found->second;
+    const int id = static_cast<int>(ids.size());
+    ids.emplace(std::u32string(word), id);
+    return id;
+}
+
+}  // namespace
+
+double similarity(std::u32string_view a, std::u32string_view b) {
+    if (a.empty() || b.empty()) return 0.0;
+    if (std::min(a.size(), b.size()) < static_cast<std::size_t>(SHORT_TEXT)) return similarity_ratio(a, b);
+    const std::vector<std::u32string_view> a_split = _words(a);
+    const std::vector<std::u32string_view> b_split = _words(b);
+    WordIds ids(a_split.size() + b_split.size());
+    const std::vector<int> a_words = ids.of(a_split);
+    const std::vector<int> b_words = ids.of(b_split);
+    return similarity_ratio(std::span<const int>(a_words), std::span<const int>(b_words));
+}
+
+std::vector<std::u32string> shingles(std::u32string_view norm) {
+    const std::u32string lowered = _lower(norm);
+    const std::vector<std::u32string_view> words = _words(lowered);
+    std::vector<std::u32string> out;
+    if (words.empty()) return out;
+    if (words.size() < 3) {
+        std::u32string joined(words[0]);
+        if (words.size() == 2) joined.append(U" ").append(words[1]);
+        out.push_back(std::move(joined));
+        return out;
+    }
+    for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+        std::u32string phrase(words[i]);
+        phrase.append(U" ").append(words[i + 1]).append(U" ").append(words[i + 2]);
+        out.push_back(std::move(phrase));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Matcher::Matcher(std::span<const std::u32string> texts) {
+    const int n = static_cast<int>(texts.size());
+    norm_.reserve(texts.size());
+    word_ids_.reserve(texts.size());
+    // (phrase, item) for every item, sorted and compacted into the index below.
+    std::vector<std::pair<Phrase, int>> postings;
+    for (int item = 0; item < n; ++item) {
+        std::u32string norm = normalise(texts[static_cast<std::size_t>(item)]);
+        if (!norm.empty()) {
+            if (const auto found = exact_.find(norm); found != exact_.end()) {
+                found->second.push_back(item);
+            } else {
+                exact_.emplace(norm, std::vector<int>{item});
+            }
+        }
+
+        std::vector<int> ids;
+        for (std::u32string_view word : _words(norm)) ids.push_back(_intern(words_, word));
+        word_ids_.push_back(std::move(ids));
+
+        const std::u32string lowered = _lower(norm);
+        std::vector<int> lower_ids;
+        for (std::u32string_view word : _words(lowered)) lower_ids.push_back(_intern(phrase_words_, word));
+        if (lower_ids.size() >= 3) {
+            for (std::size_t i = 0; i + 2 < lower_ids.size(); ++i)
+                postings.push_back({{lower_ids[i], lower_ids[i + 1], lower_ids[i + 2]}, item});
+        } else if (!lower_ids.empty()) {
+            postings.push_back({{lower_ids[0], lower_ids.size() == 2 ? lower_ids[1] : -1, -1}, item});
+        }
+        norm_.push_back(std::move(norm));
+    }
+
+    // Each item at most once per phrase, items ascending within a phrase.
+    std::sort(postings.begin(), postings.end());
+    postings.erase(std::unique(postings.begin(), postings.end()), postings.end());
+    phrase_items_.reserve(postings.size());
+    for (std::size_t k = 0; k < postings.size(); ++k) {
+        if (k == 0 || postings[k].first != postings[k - 1].first) {
+            phrases_.push_back(postings[k].first);
+            phrase_starts_.push_back(static_cast<int>(phrase_items_.size()));
+        }
+        phrase_items_.push_back(postings[k].second);
+    }
+    phrase_starts_.push_back(static_cast<int>(phrase_items_.size()));
+
+    prev_of_.assign(texts.size(), -1);
+    next_of_.assign(texts.size(), -1);
+    for (int item = 0, last = -1; item < n; ++item) {
+        prev_of_[static_cast<std::size_t>(item)] = last;
+        if (!norm_[static_cast<std::size_t>(item)].empty()) last = item;
+    }
+    for (int item = n - 1, last = -1; item >= 0; --item) {
+        next_of_[static_cast<std::size_t>(item)] = last;
+        if (!norm_[static_cast<std::size_t>(item)].empty()) last = item;
+    }
+    used_.assign(texts.size(), 0);
+    votes_.assign(texts.size(), 0);
+}
+
+std::span<const int> Matcher::exact(std::u32string_view norm) const {
+    if (norm.empty()) return {};
+    const auto found = exact_.find(norm);
+    if (found == exact_.end()) return {};
+    return found->second;
+}
+
+std::optional<int> Matcher::prev_of(int item) const {
+    const int found = prev_of_[static_cast<std::size_t>(item)];
+    return found < 0 ? std::nullopt : std::optional<int>(found);
+}
+
+std::optional<int> Matcher::next_of(int item) const {
+    const int found = next_of_[static_cast<std::size_t>(item)];
+    return found < 0 ? std::nullopt : std::optional<int>(found);
+}
+
+std::vector<int> Matcher::used() const {
+    std::vector<int> items;
+    for (int item = 0; item < size(); ++item)
+        if (is_used(item)) items.push_back(item);
+    return items;
+}
+
+void Matcher::use(int item) {
+    assert(item >= 0 && item < size() && "only items of this matcher can be used");
+    used_[static_cast<std::size_t>(item)] = 1;
+}
+
+std::optional<int> Matcher::match(std::u32string_view text, const std::optional<MatchContext>& ctx) {
+    const std::u32string norm = normalise(text);
+    if (std::all_of(norm.begin(), norm.end(), [](char32_t c) { return c == U'|' || is_space(c); })) return std::nullopt;
+
+    std::optional<int> chosen;
+    const std::span<const int> exact_items = exact(norm);
+    std::vector<int> free;
+    for (int item : exact_items)
+        if (!is_used(item)) free.push_back(item);
+
+    if (!free.empty()) {
+        // A repeated text is only trusted where its neighbours agree; an unrepeated one is itself proof.
+        if (ctx && exact_items.size() > 1) {
+            chosen = _by_neighbours(free, norm, *ctx);
+            if (!chosen) return std::nullopt;
+        } else {
+            chosen = _by_order(free);
+        }
+    } else {
+        const std::vector<int> shortlist = _shortlist(norm);
+        const std::vector<std::pair<int, double>> scored = _score(shortlist, norm);
+        if (scored.empty()) return std::nullopt;
+        double best = 0.0;
+        for (const auto& [item, score] : scored) best = std::max(best, score);
+        std::vector<int> close;
+        for (const auto& [item, score] : scored)
+            if (score >= best - CLOSE) close.push_back(item);
+        if (ctx && close.size() > 1) {
+            chosen = _by_neighbours(close, norm, *ctx);
+            if (!chosen) return std::nullopt;
+        } else {
+            chosen = _by_order(close);
+        }
+    }
+    used_[static_cast<std::size_t>(*chosen)] = 1;
+    hint_ = *chosen;
+    return chosen;
+}
+
+std::vector<int> Matcher::_query_words(std::u32string_view norm) const {
+    // Words the items never use get ids of their own, equal among themselves only.
+    TextMap<int> unknown;
+    std::vector<int> ids;
+    for (std::u32string_view word : _words(norm)) {
+        if (const auto found = words_.find(word); found != words_.end()) {
+            ids.push_back(found->second);
+        } else {
+            ids.push_back(static_cast<int>(words_.size()) + _intern(unknown, word));
+        }
+    }
+    return ids;
+}
+
+std::vector<int> Matcher::_shortlist(std::u32string_view norm) {
+    const std::u32string lowered = _lower(norm);
+    std::vector<int> ids;  // -1 for a word no item has: no phrase holding it can be in the index
+    for (std::u32string_view word : _words(lowered)) {
+        const auto found = phrase_words_.find(word);
+        ids.push_back(found == phrase_words_.end() ? -1 : found->second);
+    }
+    std::vector<Phrase> phrases;
+    const auto known = [&](std::size_t from, std::size_t count) {
+        return std::all_of(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                           ids.begin() + static_cast<std::ptrdiff_t>(from + count), [](int id) { return id >= 0; });
+    };
+    if (ids.size() >= 3) {
+        for (std::size_t i = 0; i + 2 < ids.size(); ++i)
+            if (known(i, 3)) phrases.push_back({ids[i], ids[i + 1], ids[i + 2]});
+    } else if (!ids.empty() && known(0, ids.size())) {
+        phrases.push_back({ids[0], ids.size() == 2 ? ids[1] : -1, -1});
+    }
+    // The phrases are a set: a phrase said twice votes once.
+    std::sort(phrases.begin(), phrases.end());
+    phrases.erase(std::unique(phrases.begin(), phrases.end()), phrases.end());
+
+    std::vector<int> voted;
+    for (const Phrase& phrase : phrases) {
+        const auto at = std::lower_bound(phrases_.begin(), phrases_.end(), phrase);
+        if (at == phrases_.end() || *at != phrase) continue;
+        const auto k = static_cast<std::size_t>(at - phrases_.begin());
+        const int begin = phrase_starts_[k];
+        const int end = phrase_starts_[k + 1];
+        if (end - begin > COMMON_PHRASE) continue;  // too common to say anything
+        for (int p = begin; p < end; ++p) {
+            const int item = phrase_items_[static_cast<std::size_t>(p)];
+            if (votes_[static_cast<std::size_t>(item)]++ == 0) voted.push_back(item);
+        }
+    }
+    const std::size_t top = std::min<std::size_t>(VOTED, voted.size());
+    std::partial_sort(voted.begin(), voted.begin() + static_cast<std::ptrdiff_t>(top), voted.end(), [&](int x, int y) {
+        const int vx = votes_[static_cast<std::size_t>(x)];
+        const int vy = votes_[static_cast<std::size_t>(y)];
+        return vx != vy ? vx > vy : x < y;  // equal votes: the lower item first
+    });
+    std::vector<int> shortlist;
+    for (std::size_t k = 0; k < top && shortlist.size() < static_cast<std::size_t>(CANDIDATES); ++k)
+        if (!is_used(voted[k])) shortlist.push_back(voted[k]);
+    for (int item : voted) votes_[static_cast<std::size_t>(item)] = 0;
+
+    // A short text says too little for its phrases to find it, so it also looks near the last match.
+    if (length_of(norm) < WINDOW_TEXT) {
+        const int first = std::max(0, hint_ - WINDOW_BEFORE);
+        const int last = std::min(size() - 1, hint_ + SEARCH_WINDOW);
+        const std::size_t voted_count = shortlist.size();
+        for (int item = first; item <= last; ++item)
+            if (std::find(shortlist.begin(), shortlist.begin() + static_cast<std::ptrdiff_t>(voted_count), item) ==
+                shortlist.begin() + static_cast<std::ptrdiff_t>(voted_count))
+                shortlist.push_back(item);
+    }
+    return shortlist;
+}
+
+std::vector<std::pair<int, double>> Matcher::_score(std::span<const int> shortlist, std::u32string_view norm) const {
+    // Only the rider's text decides whether characters or words are compared.
+    const bool short_text = length_of(norm) < SHORT_TEXT;
+    const std::vector<int> query = short_text ? std::vector<int>() : _query_words(norm);
+    std::vector<std::pair<int, double>> scored;
+    for (int item : shortlist) {
+        if (is_used(item) || norm_[static_cast<std::size_t>(item)].empty()) continue;
+        double ratio = 0.0;
+        // The two bounds are never below the ratio, so passing over an item they rule out changes nothing.
+        if (short_text) {
+            const std::u32string_view a = norm_[static_cast<std::size_t>(item)];
+            if (real_quick_ratio_bound(a, norm) < MATCH_THRESHOLD || quick_ratio_bound(a, norm) < MATCH_THRESHOLD)
+                continue;
+            ratio = similarity_ratio(a, norm);
+        } else {
+            const std::span<const int> a = word_ids_[static_cast<std::size_t>(item)];
+            const std::span<const int> b = query;
+            if (real_quick_ratio_bound(a, b) < MATCH_THRESHOLD || quick_ratio_bound(a, b) < MATCH_THRESHOLD) continue;
+            ratio = similarity_ratio(a, b);
+        }
+        if (ratio >= MATCH_THRESHOLD) scored.emplace_back(item, ratio);
+    }
+    return scored;
+}
+
+std::optional<int> Matcher::_by_neighbours(std::span<const int> candidates, std::u32string_view norm,
+                                           const MatchContext& ctx) const {
+    // Next to its twin, one side's agreement proves nothing: the twin itself agrees. Then both must.
+    const bool both_sides = norm == ctx.before || norm == ctx.after;
+    std::vector<double> support;
+    support.reserve(candidates.size());
+    double best = 0.0;
+    for (int item : candidates) {
+        const std::optional<int> before = prev_of(item);
+        const std::optional<int> after = next_of(item);
+        const double left = before ? similarity(ctx.before, norm_[static_cast<std::size_t>(*before)]) : 0.0;
+        const double right = after ? similarity(ctx.after, norm_[static_cast<std::size_t>(*after)]) : 0.0;
+        support.push_back(both_sides ? std::min(left, right) : std::max(left, right));
+        best = std::max(best, support.back());
+    }
+    if (best < MATCH_THRESHOLD) return std::nullopt;
+    std::vector<int> supported;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (support[k] >= best - CLOSE) supported.push_back(candidates[k]);
+    return _by_order(supported);
+}
+
+std::optional<int> Matcher::_by_order(std::span<const int> candidates) const {
+    // The rider is matched in its own order, so the next match most likely follows the last one.
+    std::optional<int> after;
+    std::optional<int> before;
+    for (int item : candidates) {
+        if (item > hint_) {
+            if (!after || item < *after) after = item;
+        } else if (!before || item > *before) {
+            before = item;
+        }
+    }
+    return after ? after : before;
+}
+
+}  // namespace engine

@@ -1,0 +1,281 @@
+// Review comments in the output document, and the comments part they are written into.
+#include "engine/results/review_comments.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <optional>
+#include <set>
+
+#include "engine/package/text.h"
+#include "engine/package/vocabulary.h"
+
+namespace engine {
+namespace {
+
+constexpr QName CT_OVERRIDE = {CT_NS, "Override"};
+constexpr QName RELATIONSHIP = {PKG_REL_NS, "Relationship"};
+
+constexpr const char* DECLARATION = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+
+std::string four_digits(int value) {
+    std::string text = std::to_string(value);
+    return std::string(text.size() < 4 ? 4 - text.size() : 0, '0') + text;
+}
+std::string two_digits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// The part as the run has it so far, or a new empty root when neither extra nor the package has it.
+Document _current_or_new(const std::filesystem::path& main_path, const ExtraMap& extra, const std::string& name,
+                         const std::string& empty_root) {
+    if (std::optional<Document> part = current_part(main_path, extra, name)) return std::move(*part);
+    return Document::parse(std::string(DECLARATION) + "\n" + empty_root, name);
+}
+
+bool same_ascii_ignoring_case(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string trimmed(const std::string& text) {
+    std::u32string wide = to_utf32(text);
+    const auto first = std::find_if_not(wide.begin(), wide.end(), is_space);
+    const auto last = std::find_if_not(wide.rbegin(), wide.rend(), is_space).base();
+    return first < last ? to_utf8(std::u32string(first, last)) : std::string();
+}
+
+bool is_tool_author(const std::string& author) {
+    return std::any_of(std::begin(TOOL_AUTHORS), std::end(TOOL_AUTHORS),
+                       [&](const char* tool) { return author == tool; });
+}
+
+Element root_of(Element element) {
+    while (Element up = element.parent()) element = up;
+    return element;
+}
+
+Element _first_body_paragraph(Element document_root) {
+    const std::vector<Element> paragraphs = document_root.child(w("body")).descendants(w("p"));
+    for (Element paragraph : paragraphs)
+        if (!normalise(visible_text(paragraph)).empty()) return paragraph;
+    return paragraphs.empty() ? Element() : paragraphs.front();
+}
+
+// A comment can only stand in a paragraph: an anchor on a row, a table or a run is taken to the
+// paragraph around it or the first one inside it.
+Element _paragraph_at(Element anchor) {
+    if (anchor.is(w("p"))) return anchor;
+    if (Element around = anchor.ancestor(w("p"))) return around;
+    const std::vector<Element> inside = anchor.descendants(w("p"));
+    return inside.empty() ? Element() : inside.front();
+}
+
+Element _note_of(Element anchor) {
+    for (const char* kind : {"footnote", "endnote"}) {
+        if (anchor.is(w(kind))) return anchor;
+        if (Element note = anchor.ancestor(w(kind))) return note;
+    }
+    return {};
+}
+
+std::string _tag(const Item& item, const char* label) {
+    if (item.front()->kind == Kind::comment) return "CHECK THIS COMMENT";
+    if (std::any_of(item.begin(), item.end(), [](const Change* record) { return record->check; }))
+        return "PLEASE CHECK";
+    return label;
+}
+
+std::string _line(const Item& item, const char* label) {
+    const Change& first = *item.front();
+    std::string reason;
+    for (const Change* record : item)
+        if (!record->reason.empty()) {
+            reason = trimmed(record->reason);
+            break;
+        }
+    return trimmed(_tag(item, label) + " (" + first.where + "): " + first.author + " " + describe(item) + ". " +
+                   reason);
+}
+
+// The lines filed under one paragraph, in the order they came.
+struct Pending {
+    Element paragraph;
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> _comment_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> unique;
+    for (const std::string& line : lines)
+        if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(line);
+    if (unique.size() < 2) return unique;
+    std::vector<std::string> out = {std::string(COMMENT_AUTHOR) + ": " + std::to_string(unique.size()) +
+                                    " items to check in this paragraph."};
+    for (const std::string& line : unique) out.push_back("\u2022 " + line);
+    return out;
+}
+
+// The comment covers the whole paragraph: its start after the paragraph properties, its end and its
+// mark last.
+void _mark_paragraph(Element paragraph, int id) {
+    const std::string value = std::to_string(id);
+    Detached start = paragraph.make(w("commentRangeStart"));
+    start.element().set_attribute(w("id"), value);
+    if (Element properties = paragraph.child(w("pPr")))
+        properties.insert_after(std::move(start));
+    else
+        paragraph.prepend(std::move(start));
+    Detached end = paragraph.make(w("commentRangeEnd"));
+    end.element().set_attribute(w("id"), value);
+    paragraph.append(std::move(end));
+    Detached run = paragraph.make(w("r"));
+    Detached reference = paragraph.make(w("commentReference"));
+    reference.element().set_attribute(w("id"), value);
+    run.element().append(std::move(reference));
+    paragraph.append(std::move(run));
+}
+
+}  // namespace
+
+std::string comment_date(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const sys_seconds moment = floor<seconds>(when);
+    const sys_days day = floor<days>(moment);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{moment - day};
+    return four_digits(static_cast<int>(date.year())) + "-" + two_digits(static_cast<unsigned>(date.month())) + "-" +
+           two_digits(static_cast<unsigned>(date.day())) + "T" + two_digits(time.hours().count()) + ":" +
+           two_digits(time.minutes().count()) + ":" + two_digits(time.seconds().count()) + "Z";
+}
+
+int next_comment_id(Element comments_root) {
+    int next = 0;
+    for (Element comment : comments_root.children(w("comment"))) {
+        const std::string id = comment.attribute_or(w("id"), "");
+        if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        int value = 0;
+        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+        // An id past what Word can hold cannot collide with one we give out.
+        if (error != std::errc() || value == INT_MAX) continue;
+        next = std::max(next, value + 1);
+    }
+    return next;
+}
+
+Element append_comment(Element comments_root, int id, const std::string& author, const std::string& date,
+                       const std::string& initials, const std::vector<std::string>& lines) {
+    Detached made = comments_root.make(w("comment"));
+    Element comment = made.element();
+    comment.set_attribute(w("id"), std::to_string(id));
+    comment.set_attribute(w("author"), author);
+    comment.set_attribute(w("date"), date);
+    comment.set_attribute(w("initials"), initials);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Element paragraph = comment.append(comments_root.make(w("p")));
+        if (i == 0) paragraph.append(comments_root.make(w("r"))).append(comments_root.make(w("annotationRef")));
+        Element text = paragraph.append(comments_root.make(w("r"))).append(comments_root.make(w("t")));
+        text.set_attribute(XML_SPACE, "preserve");
+        text.append(comments_root.make_text(lines[i]));
+    }
+    return comments_root.append(std::move(made));
+}
+
+void register_part(Element content_types, Element document_rels, const PartRegistration& part) {
+    bool listed = false;
+    for (Element child = content_types.first_element(); child && !listed; child = child.next_element())
+        listed = same_ascii_ignoring_case(child.attribute_or(plain("PartName"), ""), part.part_name);
+    if (!listed) {
+        Element entry = content_types.append(content_types.make(CT_OVERRIDE));
+        entry.set_attribute(plain("PartName"), part.part_name);
+        entry.set_attribute(plain("ContentType"), part.content_type);
+    }
+
+    std::set<std::string> ids;
+    for (Element relationship : document_rels.children(RELATIONSHIP)) {
+        if (relationship.attribute_or(plain("Type"), "") == part.rel_type) return;
+        ids.insert(relationship.attribute_or(plain("Id"), ""));
+    }
+    int n = 1;
+    while (ids.contains("rId" + std::to_string(n))) ++n;
+    Element relationship = document_rels.append(document_rels.make(RELATIONSHIP));
+    relationship.set_attribute(plain("Id"), "rId" + std::to_string(n));
+    relationship.set_attribute(plain("Type"), part.rel_type);
+    relationship.set_attribute(plain("Target"), part.target);
+}
+
+Element body_paragraph_for(Element anchor, const PartsMap& main_parts) {
+    const Document* document = main_parts.find("word/document.xml");
+    if (document == nullptr) return {};
+    const Element document_root = document->root();
+    if (anchor) {
+        if (root_of(anchor) == document_root) {
+            if (Element paragraph = _paragraph_at(anchor)) return paragraph;
+        } else if (Element note = _note_of(anchor)) {
+            const QName reference_name = note.is(w("footnote")) ? w("footnoteReference") : w("endnoteReference");
+            const std::optional<std::string> id = note.attribute(w("id"));
+            for (Element reference : document_root.descendants(reference_name))
+                if (id && reference.attribute(w("id")) == id) return reference.ancestor(w("p"));
+        }
+    }
+    return _first_body_paragraph(document_root);
+}
+
+ReviewComments add_review_comments(const Sections& sections, const std::filesystem::path& main_path,
+                                   PartsMap& main_parts, ExtraMap extra, std::chrono::system_clock::time_point now) {
+    Document comments =
+        _current_or_new(main_path, extra, COMMENTS_PART, std::string("<w:comments xmlns:w=\"") + W_NS + "\"/>");
+    const Element comments_root = comments.root();
+    int id = next_comment_id(comments_root);
+    const std::string date = comment_date(now);
+
+    std::set<std::u32string> already_said;
+    for (Element comment : comments_root.children(w("comment")))
+        if (is_tool_author(comment.attribute_or(w("author"), "")))
+            already_said.insert(normalise(visible_text(comment)));
+
+    static constexpr struct {
+        const char* section;
+        const char* label;
+    } COMMENTED[] = {{"review", "NOT APPLIED"}, {"not-transferred", "NOT TRANSFERRED"}};
+    std::vector<Pending> pending;
+    for (const auto& [section, label] : COMMENTED) {
+        const std::vector<Item>* items = sections.find(section);
+        if (items == nullptr) continue;
+        for (const Item& item : *items) {
+            Element anchor;
+            for (const Change* record : item)
+                if (record->anchor) {
+                    anchor = record->anchor;
+                    break;
+                }
+            const Element paragraph = body_paragraph_for(anchor, main_parts);
+            if (!paragraph) continue;
+            std::string line = _line(item, label);
+            // A second run over its own output must not say the same thing twice.
+            if (already_said.contains(normalise(to_utf32(line)))) continue;
+            auto filed = std::find_if(pending.begin(), pending.end(),
+                                      [&](const Pending& entry) { return entry.paragraph == paragraph; });
+            if (filed == pending.end()) filed = pending.insert(pending.end(), Pending{paragraph, {}});
+            filed->lines.push_back(std::move(line));
+        }
+    }
+    if (pending.empty()) return {std::move(extra), 0};
+
+    for (const Pending& entry : pending) {
+        append_comment(comments_root, id, COMMENT_AUTHOR, date, COMMENT_INITIALS, _comment_lines(entry.lines));
+        _mark_paragraph(entry.paragraph, id);
+        ++id;
+    }
+
+    Document content_types =
+        _current_or_new(main_path, extra, CONTENT_TYPES_PART, std::string("<Types xmlns=\"") + CT_NS + "\"/>");
+    Document rels = _current_or_new(main_path, extra, DOCUMENT_RELS_PART,
+                                    std::string("<Relationships xmlns=\"") + PKG_REL_NS + "\"/>");
+    register_part(content_types.root(), rels.root(), {"/word/comments.xml", COMMENTS_CT, REL_COMMENTS, "comments.xml"});
+    extra.set(COMMENTS_PART, comments.serialise());
+    extra.set(CONTENT_TYPES_PART, content_types.serialise());
+    extra.set(DOCUMENT_RELS_PART, rels.serialise());
+    return {std::move(extra), static_cast<int>(pending.size())};
+}
+
+}  // namespace engine

@@ -1,0 +1,181 @@
+// The stages of a whole transfer, in their fixed order.
+#include "engine/transfer/driver.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "engine/editor/editor.h"
+#include "engine/matching/main_pool.h"
+#include "engine/package/census.h"
+#include "engine/package/errors.h"
+#include "engine/package/package.h"
+#include "engine/package/vocabulary.h"
+#include "engine/package/zip.h"
+#include "engine/results/review_comments.h"
+#include "engine/results/self_check.h"
+#include "engine/results/untracked.h"
+#include "engine/rider/notes.h"
+#include "engine/rider/pool.h"
+#include "engine/styles/list_health.h"
+#include "engine/styles/style_map.h"
+#include "engine/transfer/transfer.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* DRAFTING_NOTE_REASON = "Matches your list of drafting notes to leave out.";
+// Until the rider's comments are copied, each selected author's comment is listed, so that none
+// disappears without a word.
+constexpr const char* COMMENT_NOT_COPIED_REASON =
+    "Copying the rider's comments isn't done by this version, so this comment isn't in the output.";
+
+// One above the largest whole-number w:id in the story parts, so new revisions never repeat an id.
+int first_revision_id(const PartsMap& parts) {
+    long long largest = 0;
+    for (const auto& [name, part] : parts)
+        for (const std::string& value : part.xpath_strings("//@w:id")) {
+            const std::size_t digits = value.starts_with('-') ? 1 : 0;
+            if (value.size() == digits || value.size() - digits > 12) continue;
+            if (!std::all_of(value.begin() + static_cast<long>(digits), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            largest = std::max(largest, std::stoll(value));
+        }
+    return static_cast<int>(std::min<long long>(largest + 1, INT_MAX));
+}
+
+// Notes whose reference was inserted or deleted travel whole with it, never as text of their own.
+std::set<NoteKey> notes_handled_elsewhere(const PartsMap& rider_parts) {
+    std::set<NoteKey> keys;
+    for (const auto& [name, part] : rider_parts)
+        for (Element reference : part.root().descendants_any(NOTE_REFS)) {
+            if (!reference.has_ancestor_in(INS_TAGS) && !reference.has_ancestor_in(DEL_TAGS)) continue;
+            keys.insert({reference.is(w("footnoteReference")) ? "footnote" : "endnote", reference.attribute_or(w("id"), "")});
+        }
+    return keys;
+}
+
+// The words of a record outlive the run; its handles into the run's trees do not.
+void settle(Change& record) {
+    record.runs.clear();
+    record.field_children.clear();
+    record.anchor = Element();
+    record.ctx_run = Element();
+    record.fmt.reset();
+}
+
+}  // namespace
+
+TransferOutcome transfer_documents(const std::filesystem::path& rider_path, const std::filesystem::path& main_path,
+                                   const std::filesystem::path& out_path, const std::set<std::string>& selected,
+                                   const TransferOptions& options) {
+    // Saving over an input would destroy it while it is still the reference of the self-check.
+    if (same_file(out_path, main_path) || same_file(out_path, rider_path))
+        throw Error("The result can't be saved over the main document or the rider. Choose a different name.");
+
+    // Read. The trees are declared before everything that borrows them, so they are freed last.
+    const PartsMap rider_parts = load_parts(rider_path);
+    PartsMap main_parts = load_parts(main_path);
+    std::optional<UntrackedSummary> untracked = untracked_differences(load_parts(rider_path), main_parts);
+
+    // Check.
+    const Document* main_document = main_parts.find("word/document.xml");
+    if (main_document == nullptr) throw Error(NOT_A_WORD_DOCUMENT);
+
+    // Styles, then the preparation of styles and lists for what the selected authors used. Nothing is
+    // imported yet, so the styles parts stay as read and the numbering counts as unchanged.
+    std::optional<Document> main_styles = read_styles(main_path);
+    std::optional<Document> rider_styles = read_styles(rider_path);
+    const StyleMap style_map(main_styles ? main_styles->root() : Element(), rider_styles ? rider_styles->root() : Element());
+
+    // The editor, over the main document part, with one revision sequence for every pool.
+    const NoteFinder finder(options.ignore_labels);
+    Editor editor(main_document->root(), style_map, first_revision_id(main_parts), selected,
+                  !options.keep_rider_formatting, &finder);
+
+    const std::set<NoteKey> skip_notes = notes_handled_elsewhere(rider_parts);
+    std::set<std::string> main_authors;
+    for (const auto& [name, part] : main_parts)
+        for (const auto& [author, count] : count_authors(part.root())) main_authors.insert(author);
+    std::set<std::string> accepted;
+    std::set_difference(main_authors.begin(), main_authors.end(), selected.begin(), selected.end(),
+                        std::inserter(accepted, accepted.end()));
+
+    // Pools, in their fixed order, sharing one editor and one replacement-group counter.
+    GroupCounter groups;
+    std::deque<RiderPool> rider_pools;
+    std::deque<MainPool> main_pools;
+    std::deque<Transfer> transfers;
+    for (const Pool& pool : POOLS) {
+        const std::vector<Element> rider_containers = containers(rider_parts, pool.name);
+        if (rider_containers.empty()) continue;
+        RiderPool& rider_pool = rider_pools.emplace_back(pool.label, rider_containers, selected, groups, skip_notes,
+                                                         finder, accepted, main_authors);
+        MainPool& main_pool = main_pools.emplace_back(containers(main_parts, pool.name));
+        transfers.emplace_back(rider_pool, main_pool, editor).run();
+    }
+
+    TransferOutcome outcome;
+    for (Transfer& transfer : transfers)
+        for (Change* result : transfer.results) outcome.records.push_back(std::move(*result));
+    for (const SkippedNote& skipped : editor.skipped()) {
+        Change& record = outcome.records.emplace_back(Kind::skipped, skipped.author, std::nullopt);
+        record.text = skipped.text;
+        record.where = skipped.where;
+        record.para = -1;
+        record.status = Status::skipped;
+        record.reason = DRAFTING_NOTE_REASON;
+    }
+
+    if (options.rider_comments)
+        if (const std::optional<Document> comments = read_part(rider_path, "word/comments.xml"))
+            for (Element comment : comments->root().children(w("comment"))) {
+                const AuthorDate by = author_date(comment);
+                if (selected.count(by.author) == 0) continue;
+                Change& record = outcome.records.emplace_back(Kind::comment, by.author, by.date);
+                record.text = normalise(visible_text(comment));
+                record.para = -1;
+                record.where = "Comment";
+                record.status = Status::not_transferred;
+                record.reason = COMMENT_NOT_COPIED_REASON;
+            }
+
+    ExtraMap extra;
+    outcome.check = self_check(main_path, main_parts);
+
+    std::vector<const Change*> results;
+    for (const Change& record : outcome.records) results.push_back(&record);
+    outcome.sections = group_results(results);
+    if (options.comments) {
+        ReviewComments review = add_review_comments(outcome.sections, main_path, main_parts, std::move(extra));
+        extra = std::move(review.extra);
+        outcome.comments_added = review.added;
+    }
+
+    outcome.health.before = list_health(main_path);
+    outcome.health.untracked = std::move(untracked);
+    if (options.clean_lists && outcome.health.before) {
+        std::optional<Document> numbering = current_part(main_path, extra, "word/numbering.xml");
+        if (numbering) {
+            // Lists count as used when any story part or other XML part of word/ names them.
+            std::vector<Document> others;
+            for (const std::string& name : ZipReader::open(main_path).names()) {
+                if (!name.starts_with("word/") || !name.ends_with(".xml") || name == "word/numbering.xml" ||
+                    main_parts.contains(name))
+                    continue;
+                if (std::optional<Document> part = current_part(main_path, extra, name)) others.push_back(std::move(*part));
+            }
+            std::vector<Element> roots;
+            for (const auto& [name, part] : main_parts) roots.push_back(part.root());
+            for (const Document& part : others) roots.push_back(part.root());
+            outcome.health.removed = remove_unused_lists(numbering->root(), used_num_ids(roots));
+            extra.set("word/numbering.xml", numbering->serialise());
+        }
+    }
+
+    save_document(main_path, out_path, main_parts, extra);
+    for (Change& record : outcome.records) settle(record);
+    return outcome;
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+// A whole transfer: the rider's selected changes carried into a copy of the main document.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/package/records.h"
+#include "engine/results/health.h"
+#include "engine/results/results.h"
+
+namespace engine {
+
+struct TransferOptions {
+    bool comments = true;                       // add review comments where attention is needed
+    bool clean_lists = false;                   // remove unused list definitions from the result
+    bool keep_rider_formatting = false;         // inserted text keeps its rider formatting exactly
+    std::vector<std::u32string> ignore_labels;  // drafting notes to leave out
+    bool rider_comments = true;                 // copy the selected authors' comments
+    bool use_rider_style_definitions = false;   // redefine the styles they used as the rider has them
+};
+
+// What a run reports. `records` owns every result; `sections` points into it. The records' element
+// handles (anchors, runs) belonged to the run's trees and are cleared: only their words remain.
+struct TransferOutcome {
+    std::deque<Change> records;
+    Sections sections;
+    std::string check;       // the self-check's message
+    int comments_added = 0;  // review comments written into the output
+    Health health;
+
+    TransferOutcome() = default;
+    TransferOutcome(TransferOutcome&&) = default;  // a deque's moves keep its elements in place
+    TransferOutcome& operator=(TransferOutcome&&) = default;
+};
+
+// The message of the one stop a run makes on its own: a main document without a document part.
+inline constexpr const char* NOT_A_WORD_DOCUMENT = "The main document doesn't look like a Word document.";
+
+// Runs one transfer and saves its result at `out_path`. Unusable input and a failed save stop the
+// run by exception (Error, PackageError, XmlError, SaveError) before anything is written; everything
+// about single changes is in the outcome. The inputs are only read, and the result is refused a path
+// that reaches either of them.
+TransferOutcome transfer_documents(const std::filesystem::path& rider_path, const std::filesystem::path& main_path,
+                                   const std::filesystem::path& out_path, const std::set<std::string>& selected,
+                                   const TransferOptions& options = {});
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// One pool's transfer: every rider paragraph matched, its changes placed, vetted and applied.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/editor/editor.h"
+#include "engine/matching/aligner.h"
+#include "engine/matching/main_pool.h"
+#include "engine/package/records.h"
+#include "engine/rider/pool.h"
+
+namespace engine {
+
+// The reasons a single change is not applied, or is found already there, shown to the user unchanged.
+inline constexpr const char* NO_MATCH_REASON = "Couldn't find a matching paragraph in the main document.";
+inline constexpr const char* NO_ANCHOR_REASON = "Couldn't find where this new paragraph goes in the main document.";
+inline constexpr const char* PARAGRAPH_THERE_REASON =
+    "This new paragraph is already in the main document, so not added again.";
+inline constexpr const char* ALREADY_REASON = "Already in the main document (same author, same wording), so not added again.";
+inline constexpr const char* MARK_ALREADY_REASON = "Already in the main document.";
+inline constexpr const char* DELETION_NOT_FOUND_REASON =
+    "The text being deleted isn't in the matching paragraph (it may have been reworded).";
+inline constexpr const char* FORMAT_NOT_FOUND_REASON =
+    "The words whose formatting changed aren't in the matching paragraph (they may have been reworded).";
+inline constexpr const char* INSERTION_NOT_PLACED_REASON =
+    "Couldn't confidently find where this goes (the surrounding words differ).";
+inline constexpr const char* OTHER_HALF_REASON = "Part of a replacement whose other half couldn't be placed.";
+inline constexpr const char* INSIDE_FIELD_REASON =
+    "Falls inside a cross-reference or other field, which would break it. Please make this change by hand.";
+inline constexpr const char* PART_OF_FIELD_REASON =
+    "Changes part of a cross-reference or other field, which would break it. Please make this change by hand.";
+inline constexpr const char* TOUCHES_REASON =
+    "Touches a hyperlink, field or existing tracked change, which this version doesn't edit.";
+inline constexpr const char* FALLS_INSIDE_REASON =
+    "Falls inside a hyperlink, field or existing tracked change, which this version doesn't edit.";
+inline constexpr const char* FORMAT_ALREADY_REASON = "This formatting change is already in the main document.";
+inline constexpr const char* OTHERS_FORMAT_REASON = "That text already has someone else's tracked formatting change.";
+inline constexpr const char* OTHERS_PARAGRAPH_FORMAT_REASON =
+    "That paragraph already has someone else's tracked formatting change.";
+inline constexpr const char* OVERLAPS_REASON = "Overlaps another change.";
+// Whole rows, whole tables and paragraphs split in two are not carried by this version: they are
+// reported so that nothing the rider offers goes missing.
+inline constexpr const char* ROW_NOT_CARRIED_REASON =
+    "Adding or deleting whole table rows and tables isn't done by this version, so please make this change by hand.";
+inline constexpr const char* SPLIT_NOT_CARRIED_REASON =
+    "Changes to a paragraph that was split in two aren't carried by this version, so please make them by hand.";
+
+// Applies one rider pool's changes to the main document. Built by the run for one pool, with the
+// run's single editor; borrows all three and the trees behind them. `results` points at records held
+// by the rider pool or by this transfer, so both must outlive whoever reads the results.
+class Transfer {
+public:
+    Transfer(RiderPool& rider, MainPool& main, Editor& editor);
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Walks the rider's paragraphs in pool order and fills `results`.
+    void run();
+    // The main paragraph matched to a rider paragraph (cached, failures too); no value when none.
+    std::optional<Element> match_para(int index);
+    // The main row matched to a rider row; no value when none.
+    std::optional<Element> match_row(const RiderRow& row);
+
+    RiderPool& rider;
+    MainPool& main;
+    Editor& editor;
+    std::map<int, std::optional<Element>> para_match;
+    std::unordered_map<Element, std::optional<Element>> row_match;
+    std::map<int, Element> placed_new;
+    std::unordered_map<Element, Element> placed_rows;
+    std::unordered_map<Element, Element> placed_tables;
+    std::vector<Change*> results;
+    Element last_main;
+    std::map<int, std::vector<Change*>> notes_by_para;
+
+private:
+    struct Anchor {
+        enum class How { after, cell } how = How::after;
+        Element element;  // empty when nothing was found
+        int blanks = 0;
+    };
+
+    MatchContext _rider_context(int index) const;
+    Element _rider_prev(const RiderPara& paragraph) const;
+    void _seen(Element element);
+    void _fail(std::span<Change* const> changes, const std::string& reason);
+    void _spread_group_failures(std::span<Change* const> changes);
+    Element _main_cell(Element rider_cell);
+    Anchor _find_anchor(const RiderPara& paragraph);
+    void _new_paragraph(RiderPara& paragraph);
+    void _place(const Aligner& aligner, std::span<Change* const> changes, std::span<const int> offsets = {});
+    void _check_and_apply(Element target, std::span<Change* const> changes);
+    std::optional<Element> _blank_by_neighbours(const RiderPara& paragraph);
+    void _edit_paragraph(RiderPara& paragraph);
+    void _row(const RiderRow& row);
+    void _split_group(const std::vector<int>& members);
+    Change& _record(Kind kind, const AuthorDate& by, const RiderPara& paragraph);
+
+    std::unordered_set<Element> blanks_taken_;
+    std::deque<Change> own_;  // results this transfer makes itself: marks, paragraph formats, rows
+};
+
+}  // namespace engine

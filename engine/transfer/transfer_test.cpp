@@ -1,0 +1,140 @@
+// The paragraph transfer's decisions, through whole runs on small documents built in code.
+#include "engine/transfer/transfer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/package/test_docx.h"
+#include "engine/package/text.h"
+#include "engine/results/self_check.h"
+#include "engine/transfer/driver.h"
+
+namespace engine {
+namespace {
+
+using testing::TempDir;
+using testing::TestPackage;
+
+std::string p(const std::string& text) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>"; }
+std::string ins(const std::string& text, const std::string& author = "Ann", int id = 1) {
+    return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"" + author +
+           "\" w:date=\"2026-11-03T10:15:00Z\"><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:ins>";
+}
+std::string del(const std::string& text, int id = 2) {
+    return "<w:del w:id=\"" + std::to_string(id) + "\" w:author=\"Ann\"><w:r><w:delText xml:space=\"preserve\">" + text +
+           "</w:delText></w:r></w:del>";
+}
+std::string r(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
+
+constexpr const char* INTRO = "The Tenant shall pay the rent on the first day of each month.";
+constexpr const char* CLOSE = "This lease is governed by the law of England and Wales.";
+
+struct TransferRun {
+    TempDir folder;
+    TransferOutcome outcome;
+    PartsMap output;
+
+    TransferRun(const std::string& main_body, const std::string& rider_body) {
+        TestPackage::word(main_body).write(folder / "main.docx");
+        TestPackage::word(rider_body).write(folder / "rider.docx");
+        outcome = transfer_documents(folder / "rider.docx", folder / "main.docx", folder / "out.docx", {"Ann"});
+        output = load_parts(folder / "out.docx");
+    }
+    std::vector<const Change*> records() const {
+        std::vector<const Change*> out;
+        for (const Change& record : outcome.records) out.push_back(&record);
+        return out;
+    }
+    std::vector<std::u32string> texts() const {
+        std::vector<std::u32string> out;
+        for (Element paragraph : output.find("word/document.xml")->root().descendants(w("p")))
+            out.push_back(visible_text(paragraph));
+        return out;
+    }
+};
+
+TEST(Transfer, SendsBothHalvesOfAnUnplaceableReplacementToReview) {
+    const TransferRun run(p(INTRO) + p(CLOSE),
+                  p(INTRO) + "<w:p>" + r("This lease is governed by the law of ") + del("Scotland", 2) +
+                      ins("England", "Ann", 3) + r(" and Wales.") + "</w:p>");
+    const std::vector<const Change*> records = run.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->reason, DELETION_NOT_FOUND_REASON);
+    EXPECT_EQ(records[1]->reason, OTHER_HALF_REASON);
+    EXPECT_EQ(run.texts(), (std::vector<std::u32string>{to_utf32(INTRO), to_utf32(CLOSE)}));
+    EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+}
+
+TEST(Transfer, CountsAnInsertionAlreadyThereOnlyOnce) {
+    const std::string main =
+        "<w:p>" + r("Rent is due ") + ins("promptly ", "Ann", 7) + r("on the first day and in full.") + "</w:p>" + p(CLOSE);
+    const std::string rider = "<w:p>" + r("Rent is due ") + ins("promptly ", "Ann", 1) + r("on the first day and ") +
+                              ins("promptly ", "Ann", 2) + r("in full.") + "</w:p>" + p(CLOSE);
+    const TransferRun run(main, rider);
+    const std::vector<const Change*> records = run.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->status, Status::already);
+    EXPECT_EQ(records[0]->reason, ALREADY_REASON);
+    EXPECT_EQ(records[1]->status, Status::applied);
+    EXPECT_EQ(run.texts().front(), U"Rent is due promptly on the first day and promptly in full.");
+}
+
+TEST(Transfer, PutsANewParagraphAfterTheBlanksTheRiderSkipped) {
+    const std::string blank = "<w:p/>";
+    const std::string rider = p(INTRO) + blank + blank +
+                              "<w:p>" + ins("A new clause.") + "</w:p>" + p(CLOSE);
+    const TransferRun run(p(INTRO) + blank + blank + p(CLOSE), rider);
+    EXPECT_EQ(run.texts(), (std::vector<std::u32string>{to_utf32(INTRO), U"", U"", U"A new clause.", to_utf32(CLOSE)}));
+    ASSERT_EQ(run.records().size(), 1u);
+    EXPECT_EQ(run.records()[0]->kind, Kind::new_para);
+    EXPECT_EQ(run.records()[0]->status, Status::applied);
+    EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+}
+
+TEST(Transfer, TypesTextIntoTheMatchingEmptyCell) {
+    auto table = [](const std::string& second_cell) {
+        return "<w:tbl><w:tr><w:tc>" + p("Rent") + "</w:tc><w:tc>" + second_cell + "</w:tc></w:tr></w:tbl>";
+    };
+    const std::string empty_cell = "<w:p><w:pPr><w:rPr><w:sz w:val=\"18\"/></w:rPr></w:pPr></w:p>";
+    const TransferRun run(p(INTRO) + table(empty_cell) + p(CLOSE),
+                  p(INTRO) + table("<w:p>" + ins("GBP 1,000") + "</w:p>") + p(CLOSE));
+    const std::vector<const Change*> records = run.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->kind, Kind::ins);
+    EXPECT_EQ(records[0]->status, Status::applied);
+    EXPECT_EQ(run.texts()[2], U"GBP 1,000");
+    // Formatted like the cell's own paragraph mark.
+    EXPECT_THAT(run.output.find("word/document.xml")->root().descendants(w("ins")).front().serialise(),
+                ::testing::HasSubstr(R"(<w:sz w:val="18"/>)"));
+}
+
+TEST(Transfer, ListsAParagraphFormatWithoutCounterpartForReview) {
+    const std::string rider = p(INTRO) +
+                              "<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"3\" w:author=\"Ann\"><w:pPr/>"
+                              "</w:pPrChange></w:pPr>" + r("A clause the main document never had at all.") + "</w:p>";
+    const TransferRun run(p(INTRO) + p(CLOSE), rider);
+    const std::vector<const Change*> records = run.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->kind, Kind::pformat);
+    EXPECT_EQ(records[0]->status, Status::review);
+    EXPECT_EQ(records[0]->reason, NO_MATCH_REASON);
+}
+
+TEST(Transfer, KeepsInsertionsOutOfFields) {
+    auto field = [](const std::string& inside) {
+        return r("See clause ") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">"
+               " REF _Ref1 \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + inside +
+               "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + r(" for the rent review.");
+    };
+    const TransferRun run("<w:p>" + field(r("4.2")) + "</w:p>" + p(CLOSE),
+                  "<w:p>" + field(r("4") + ins("(a)") + r(".2")) + "</w:p>" + p(CLOSE));
+    // An insertion inside a field the rider already had is refused as soon as the rider is read.
+    ASSERT_EQ(run.records().size(), 1u);
+    EXPECT_EQ(run.records()[0]->kind, Kind::note);
+    EXPECT_EQ(run.records()[0]->status, Status::review);
+    EXPECT_THAT(run.records()[0]->reason, ::testing::StartsWith("Typing over part of a cross-reference or other field breaks it"));
+    EXPECT_EQ(run.texts().front(), U"See clause 4.2 for the rent review.");
+}
+
+}  // namespace
+}  // namespace engine
