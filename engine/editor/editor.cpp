@@ -60,9 +60,10 @@ struct MatchDataFree {
 
 // The groups of a match at the start of the text (group 0 the whole match); empty when none.
 std::vector<std::u32string> match_start(const pcre2_code* pattern, std::u32string_view text) {
-    const std::unique_ptr<pcre2_match_data, MatchDataFree> match(pcre2_match_data_create_from_pattern(pattern, nullptr));
-    const int found = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                                  match.get(), nullptr);
+    const std::unique_ptr<pcre2_match_data, MatchDataFree> match(
+        pcre2_match_data_create_from_pattern(pattern, nullptr));
+    const int found =
+        pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(), nullptr);
     std::vector<std::u32string> groups;
     if (found <= 0) return groups;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());

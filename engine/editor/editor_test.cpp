@@ -12,13 +12,14 @@ namespace {
 using testing::accepted;
 using testing::ANN;
 using testing::ANN_DATE;
+using testing::Documents;
 using testing::FakeMedia;
 using testing::FakeNotes;
-using testing::Documents;
 using testing::xml;
 
 constexpr const char* PICTURE = "Contains a picture or object.";
-constexpr const char* FOOTNOTE = "Contains a footnote that can't be copied (the main document may have no footnotes yet).";
+constexpr const char* FOOTNOTE =
+    "Contains a footnote that can't be copied (the main document may have no footnotes yet).";
 constexpr const char* PARTIAL_FIELD =
     "Contains part of a field (such as a cross-reference) but not all of it, so it wasn't transferred. "
     "Please make this change by hand.";
@@ -26,11 +27,15 @@ constexpr const char* NOTEREF =
     "Contains a cross-reference to a footnote, which isn't transferred yet. Please add it by hand "
     "(References > Cross-reference).";
 
-std::string field_run(const char* type) { return std::string(R"(<w:r><w:fldChar w:fldCharType=")") + type + R"("/></w:r>)"; }
+std::string field_run(const char* type) {
+    return std::string(R"(<w:r><w:fldChar w:fldCharType=")") + type + R"("/></w:r>)";
+}
 std::string instr_run(const char* code) {
     return std::string(R"(<w:r><w:instrText xml:space="preserve">)") + code + "</w:instrText></w:r>";
 }
-std::string text_run(const char* text) { return std::string(R"(<w:r><w:t xml:space="preserve">)") + text + "</w:t></w:r>"; }
+std::string text_run(const char* text) {
+    return std::string(R"(<w:r><w:t xml:space="preserve">)") + text + "</w:t></w:r>";
+}
 
 TEST(EditorRevision, StampsAFreshIdTheAuthorAndTheRidersDateOnlyWhenItHasOne) {
     Documents docs("<w:p/>");
@@ -45,20 +50,20 @@ TEST(EditorRevision, StampsAFreshIdTheAuthorAndTheRidersDateOnlyWhenItHasOne) {
     };
     for (const auto& [date, expected] : cases) {
         SCOPED_TRACE(expected);
-        EXPECT_EQ(xml(docs.paragraph().append(docs.editor.revision("ins", ANN, date))), expected);
+        EXPECT_EQ(docs.paragraph().append(docs.editor.revision("ins", ANN, date)).serialise(), expected);
     }
     EXPECT_EQ(docs.editor.new_id(), "5");
 }
 
 TEST(EditorProblems, RefusesWhatCannotBeCarriedWithTheFirstReasonFound) {
     const std::string rider =
-        "<w:p><w:r><w:drawing/></w:r></w:p>" +                                                        // 0: a picture
-        std::string(R"(<w:p><w:r><w:footnoteReference w:id="2"/></w:r></w:p>)") +                      // 1: a note
-        "<w:p>" + field_run("begin") + instr_run(" REF _Ref1 \\h ") + text_run("2") + "</w:p>" +     // 2: no end
-        "<w:p>" + field_run("begin") + instr_run(" noteref _Ref5 \\h ") + field_run("separate") +       // 3: NOTEREF
+        "<w:p><w:r><w:drawing/></w:r></w:p>" +                                                     // 0: a picture
+        std::string(R"(<w:p><w:r><w:footnoteReference w:id="2"/></w:r></w:p>)") +                  // 1: a note
+        "<w:p>" + field_run("begin") + instr_run(" REF _Ref1 \\h ") + text_run("2") + "</w:p>" +   // 2: no end
+        "<w:p>" + field_run("begin") + instr_run(" noteref _Ref5 \\h ") + field_run("separate") +  // 3: NOTEREF
         text_run("1") + field_run("end") + "</w:p>" +
-        "<w:p>" + text_run("plain") + "</w:p>" +                                                       // 4: nothing
-        "<w:p>" + field_run("begin") + "<w:r><w:pict/></w:r></w:p>";                                   // 5: both
+        "<w:p>" + text_run("plain") + "</w:p>" +                                                   // 4: nothing
+        "<w:p>" + field_run("begin") + "<w:r><w:pict/></w:r></w:p>";                               // 5: both
     Documents docs("<w:p/>", rider);
     FakeMedia refusing;
     refusing.reason = "Contains a SmartArt diagram, which isn't transferred yet. Please add it by hand.";
@@ -98,9 +103,9 @@ TEST(EditorFieldSpans, FindsWholeAndOpenFieldsButNotTheEndOfAnEarlierOne) {
     // The paragraph starts by closing a field of the paragraph before, holds a cross-reference with
     // a page field nested in its result, and ends inside another field.
     Documents docs("<w:p><w:pPr/>" + field_run("end") + text_run("See ") + field_run("begin") +
-                instr_run(" REF _Ref1 \\h ") + field_run("separate") + text_run("clause ") + field_run("begin") +
-                instr_run(" PAGE ") + field_run("separate") + text_run("2") + field_run("end") + field_run("end") +
-                text_run(" and ") + field_run("begin") + instr_run(" PAGEREF _Ref2 ") + text_run("page") + "</w:p>");
+                   instr_run(" REF _Ref1 \\h ") + field_run("separate") + text_run("clause ") + field_run("begin") +
+                   instr_run(" PAGE ") + field_run("separate") + text_run("2") + field_run("end") + field_run("end") +
+                   text_run(" and ") + field_run("begin") + instr_run(" PAGEREF _Ref2 ") + text_run("page") + "</w:p>");
     const Element paragraph = docs.paragraph();
     const std::vector<FieldSpan> spans = docs.editor.field_spans(paragraph);
     ASSERT_EQ(spans.size(), 2u);
@@ -117,17 +122,18 @@ TEST(EditorFieldSpans, FindsWholeAndOpenFieldsButNotTheEndOfAnEarlierOne) {
 
 TEST(EditorConvertSimpleField, WritesTheLongFormWithOneBlankAroundTheCode) {
     Documents docs(R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)"
-                R"(<w:fldSimple w:instr="  PAGE   \* MERGEFORMAT  " w:dirty="true"><w:fldData>AAAA</w:fldData>)"
-                R"(<w:r><w:rPr><w:b/></w:rPr><w:t>3</w:t></w:r></w:fldSimple></w:p>)");
+                   R"(<w:fldSimple w:instr="  PAGE   \* MERGEFORMAT  " w:dirty="true"><w:fldData>AAAA</w:fldData>)"
+                   R"(<w:r><w:rPr><w:b/></w:rPr><w:t>3</w:t></w:r></w:fldSimple></w:p>)");
     const Element paragraph = docs.paragraph();
     docs.editor.convert_simple_field(paragraph.child(w("fldSimple")));
-    EXPECT_EQ(xml(paragraph),
-              R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)"
-              R"(<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType="begin" w:dirty="true"/></w:r>)"
-              R"(<w:r><w:rPr><w:b/></w:rPr><w:instrText xml:space="preserve"> PAGE   \* MERGEFORMAT </w:instrText></w:r>)"
-              R"(<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType="separate"/></w:r>)"
-              R"(<w:r><w:rPr><w:b/></w:rPr><w:t>3</w:t></w:r>)"
-              R"(<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType="end"/></w:r></w:p>)");
+    EXPECT_EQ(
+        xml(paragraph),
+        R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r>)"
+        R"(<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType="begin" w:dirty="true"/></w:r>)"
+        R"(<w:r><w:rPr><w:b/></w:rPr><w:instrText xml:space="preserve"> PAGE   \* MERGEFORMAT </w:instrText></w:r>)"
+        R"(<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType="separate"/></w:r>)"
+        R"(<w:r><w:rPr><w:b/></w:rPr><w:t>3</w:t></w:r>)"
+        R"(<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType="end"/></w:r></w:p>)");
     EXPECT_EQ(accepted(paragraph), "Page 3");
     const std::vector<FieldSpan> spans = docs.editor.field_spans(paragraph);
     ASSERT_EQ(spans.size(), 1u);
@@ -136,10 +142,10 @@ TEST(EditorConvertSimpleField, WritesTheLongFormWithOneBlankAroundTheCode) {
 }
 
 TEST(EditorTrackCrossrefs, RecordsReferencesToBookmarksAndMarksTheirFieldsDirty) {
-    Documents docs("<w:p>" + field_run("begin") + instr_run(" REF _Ref123 \\h ") + field_run("separate") + text_run("2") +
-                field_run("end") + field_run("begin") + instr_run("\tpageref  _Ref9") + field_run("end") +
-                field_run("begin") + instr_run(" NOTEREF _Ref5 ") + field_run("end") + "</w:p>" + "<w:p>" +
-                field_run("begin") + instr_run(" PAGE ") + field_run("end") + "</w:p>");
+    Documents docs("<w:p>" + field_run("begin") + instr_run(" REF _Ref123 \\h ") + field_run("separate") +
+                   text_run("2") + field_run("end") + field_run("begin") + instr_run("\tpageref  _Ref9") +
+                   field_run("end") + field_run("begin") + instr_run(" NOTEREF _Ref5 ") + field_run("end") + "</w:p>" +
+                   "<w:p>" + field_run("begin") + instr_run(" PAGE ") + field_run("end") + "</w:p>");
     Change change(Kind::ins, ANN, ANN_DATE);
     docs.editor.track_crossrefs(docs.paragraph(0), &change);
     docs.editor.track_crossrefs(docs.paragraph(1), nullptr);
@@ -153,9 +159,8 @@ TEST(EditorTrackCrossrefs, RecordsReferencesToBookmarksAndMarksTheirFieldsDirty)
     EXPECT_EQ(records[1].instr, codes[1]);
     EXPECT_EQ(records[1].bookmark, "_Ref9");
     for (Element marker : docs.paragraph(0).descendants(w("fldChar")))
-        EXPECT_EQ(marker.attribute(w("dirty")), marker.attribute(w("fldCharType")) == "begin"
-                                                     ? std::optional<std::string>("true")
-                                                     : std::nullopt);
+        EXPECT_EQ(marker.attribute(w("dirty")),
+                  marker.attribute(w("fldCharType")) == "begin" ? std::optional<std::string>("true") : std::nullopt);
     // Fields without a cross-reference are left as they are.
     EXPECT_FALSE(docs.paragraph(1).descendants(w("fldChar")).front().has_attribute(w("dirty")));
 }
@@ -169,7 +174,9 @@ struct Props {
 Props props(const std::string& rider, const std::string& base, const std::string& context) {
     Props made{testing::body_part("<w:p><w:r>" + rider + "</w:r></w:p><w:p><w:r>" + base + "</w:r></w:p><w:p><w:r>" +
                                   context + "</w:r></w:p>"),
-               {}, {}, {}};
+               {},
+               {},
+               {}};
     const std::vector<Element> runs = made.part.root().descendants(w("r"));
     made.rider = runs[0].child(w("rPr"));
     made.base = runs[1].child(w("rPr"));
@@ -198,34 +205,84 @@ void check_compose(Documents& docs, const ComposeCase& test) {
 TEST(EditorComposeRpr, TakesTheMainFormattingAndOnlyTheRidersEmphasis) {
     Documents docs("<w:p/>");
     const ComposeCase cases[] = {
-        {"rider bold, context and base not", "<w:rPr><w:b/></w:rPr>", R"(<w:rPr><w:rFonts w:ascii="Arial"/></w:rPr>)",
-         "<w:rPr/>", true, R"(<w:rPr><w:rFonts w:ascii="Arial"/><w:b/></w:rPr>)", {}},
-        {"only the context bold: switched off", "", "<w:rPr><w:b/></w:rPr>", "<w:rPr><w:b/></w:rPr>", true,
-         R"(<w:rPr><w:b w:val="0"/></w:rPr>)", {}},
-        {"neither underlined: the base's underline stays", "<w:rPr/>", R"(<w:rPr><w:u w:val="single"/></w:rPr>)",
-         "<w:rPr/>", true, R"(<w:rPr><w:u w:val="single"/></w:rPr>)", {}},
-        {"highlight and raised text of the context: off", "<w:rPr/>", "",
-         R"(<w:rPr><w:highlight w:val="yellow"/><w:vertAlign w:val="superscript"/></w:rPr>)", true,
-         R"(<w:rPr><w:highlight w:val="none"/><w:vertAlign w:val="baseline"/></w:rPr>)", {}},
-        {"no context: the base's italic stays behind", "", R"(<w:rPr><w:i/><w:sz w:val="24"/></w:rPr>)", "", false,
-         R"(<w:rPr><w:sz w:val="24"/></w:rPr>)", {}},
-        {"an explicit off in the rider counts", R"(<w:rPr><w:i w:val="0"/></w:rPr>)", "<w:rPr><w:i/></w:rPr>", "", false,
-         R"(<w:rPr><w:i w:val="0"/></w:rPr>)", {}},
-        {"the base's revision records go and the order is Word's", R"(<w:rPr><w:u w:val="single"/><w:b/></w:rPr>)",
+        {"rider bold, context and base not",
+         "<w:rPr><w:b/></w:rPr>",
+         R"(<w:rPr><w:rFonts w:ascii="Arial"/></w:rPr>)",
+         "<w:rPr/>",
+         true,
+         R"(<w:rPr><w:rFonts w:ascii="Arial"/><w:b/></w:rPr>)",
+         {}},
+        {"only the context bold: switched off",
+         "",
+         "<w:rPr><w:b/></w:rPr>",
+         "<w:rPr><w:b/></w:rPr>",
+         true,
+         R"(<w:rPr><w:b w:val="0"/></w:rPr>)",
+         {}},
+        {"neither underlined: the base's underline stays",
+         "<w:rPr/>",
+         R"(<w:rPr><w:u w:val="single"/></w:rPr>)",
+         "<w:rPr/>",
+         true,
+         R"(<w:rPr><w:u w:val="single"/></w:rPr>)",
+         {}},
+        {"highlight and raised text of the context: off",
+         "<w:rPr/>",
+         "",
+         R"(<w:rPr><w:highlight w:val="yellow"/><w:vertAlign w:val="superscript"/></w:rPr>)",
+         true,
+         R"(<w:rPr><w:highlight w:val="none"/><w:vertAlign w:val="baseline"/></w:rPr>)",
+         {}},
+        {"no context: the base's italic stays behind",
+         "",
+         R"(<w:rPr><w:i/><w:sz w:val="24"/></w:rPr>)",
+         "",
+         false,
+         R"(<w:rPr><w:sz w:val="24"/></w:rPr>)",
+         {}},
+        {"an explicit off in the rider counts",
+         R"(<w:rPr><w:i w:val="0"/></w:rPr>)",
+         "<w:rPr><w:i/></w:rPr>",
+         "",
+         false,
+         R"(<w:rPr><w:i w:val="0"/></w:rPr>)",
+         {}},
+        {"the base's revision records go and the order is Word's",
+         R"(<w:rPr><w:u w:val="single"/><w:b/></w:rPr>)",
          R"(<w:rPr><w:sz w:val="20"/><w:rPrChange w:id="5" w:author="Bob"><w:rPr/></w:rPrChange>)"
          R"(<w:color w:val="FF0000"/></w:rPr>)",
-         "", false, R"(<w:rPr><w:b/><w:color w:val="FF0000"/><w:sz w:val="20"/><w:u w:val="single"/></w:rPr>)", {}},
-        {"the rider's font is ignored", R"(<w:rPr><w:rFonts w:ascii="Comic"/><w:b/></w:rPr>)",
-         R"(<w:rPr><w:rFonts w:ascii="Arial"/></w:rPr>)", "", false, R"(<w:rPr><w:rFonts w:ascii="Arial"/><w:b/></w:rPr>)",
+         "",
+         false,
+         R"(<w:rPr><w:b/><w:color w:val="FF0000"/><w:sz w:val="20"/><w:u w:val="single"/></w:rPr>)",
          {}},
-        {"a character style mapped by name", R"(<w:rPr><w:rStyle w:val="Nadruk"/></w:rPr>)", "", "", false,
-         R"(<w:rPr><w:rStyle w:val="Emphasis"/></w:rPr>)", {}},
-        {"a character style the main document lacks", R"(<w:rPr><w:rStyle w:val="RiderStrong"/></w:rPr>)",
-         R"(<w:rPr><w:rStyle w:val="Emphasis"/></w:rPr>)", "", false, "<w:rPr/>",
+        {"the rider's font is ignored",
+         R"(<w:rPr><w:rFonts w:ascii="Comic"/><w:b/></w:rPr>)",
+         R"(<w:rPr><w:rFonts w:ascii="Arial"/></w:rPr>)",
+         "",
+         false,
+         R"(<w:rPr><w:rFonts w:ascii="Arial"/><w:b/></w:rPr>)",
+         {}},
+        {"a character style mapped by name",
+         R"(<w:rPr><w:rStyle w:val="Nadruk"/></w:rPr>)",
+         "",
+         "",
+         false,
+         R"(<w:rPr><w:rStyle w:val="Emphasis"/></w:rPr>)",
+         {}},
+        {"a character style the main document lacks",
+         R"(<w:rPr><w:rStyle w:val="RiderStrong"/></w:rPr>)",
+         R"(<w:rPr><w:rStyle w:val="Emphasis"/></w:rPr>)",
+         "",
+         false,
+         "<w:rPr/>",
          {"character style \"Rider strong\" isn't in the main document, so it was left off"}},
-        {"the same character style as the context: the base's stays", R"(<w:rPr><w:rStyle w:val="Nadruk"/></w:rPr>)",
-         R"(<w:rPr><w:rStyle w:val="BaseOwn"/></w:rPr>)", R"(<w:rPr><w:rStyle w:val="Nadruk"/></w:rPr>)", true,
-         R"(<w:rPr><w:rStyle w:val="BaseOwn"/></w:rPr>)", {}},
+        {"the same character style as the context: the base's stays",
+         R"(<w:rPr><w:rStyle w:val="Nadruk"/></w:rPr>)",
+         R"(<w:rPr><w:rStyle w:val="BaseOwn"/></w:rPr>)",
+         R"(<w:rPr><w:rStyle w:val="Nadruk"/></w:rPr>)",
+         true,
+         R"(<w:rPr><w:rStyle w:val="BaseOwn"/></w:rPr>)",
+         {}},
     };
     for (const ComposeCase& test : cases) check_compose(docs, test);
 }
@@ -233,12 +290,20 @@ TEST(EditorComposeRpr, TakesTheMainFormattingAndOnlyTheRidersEmphasis) {
 TEST(EditorComposeRpr, KeepsTheRidersFormattingWhenAskedLessRevisionsAndMissingStyles) {
     Documents docs("<w:p/>", "", false);
     const ComposeCase cases[] = {
-        {"rider properties kept", R"(<w:rPr><w:rStyle w:val="Nadruk"/><w:rFonts w:ascii="Comic"/><w:sz w:val="30"/>)"
-                                  R"(<w:rPrChange w:id="1" w:author="Ann"><w:rPr/></w:rPrChange></w:rPr>)",
-         R"(<w:rPr><w:rFonts w:ascii="Arial"/></w:rPr>)", "", false,
-         R"(<w:rPr><w:rStyle w:val="Emphasis"/><w:rFonts w:ascii="Comic"/><w:sz w:val="30"/></w:rPr>)", {}},
-        {"a missing character style", R"(<w:rPr><w:sz w:val="30"/><w:rStyle w:val="RiderStrong"/></w:rPr>)", "", "",
-         false, R"(<w:rPr><w:sz w:val="30"/></w:rPr>)",
+        {"rider properties kept",
+         R"(<w:rPr><w:rStyle w:val="Nadruk"/><w:rFonts w:ascii="Comic"/><w:sz w:val="30"/>)"
+         R"(<w:rPrChange w:id="1" w:author="Ann"><w:rPr/></w:rPrChange></w:rPr>)",
+         R"(<w:rPr><w:rFonts w:ascii="Arial"/></w:rPr>)",
+         "",
+         false,
+         R"(<w:rPr><w:rStyle w:val="Emphasis"/><w:rFonts w:ascii="Comic"/><w:sz w:val="30"/></w:rPr>)",
+         {}},
+        {"a missing character style",
+         R"(<w:rPr><w:sz w:val="30"/><w:rStyle w:val="RiderStrong"/></w:rPr>)",
+         "",
+         "",
+         false,
+         R"(<w:rPr><w:sz w:val="30"/></w:rPr>)",
          {"character style \"Rider strong\" isn't in the main document"}},
         {"no rider properties", "", R"(<w:rPr><w:b/></w:rPr>)", "", false, "<w:rPr/>", {}},
     };
@@ -260,9 +325,9 @@ TEST(EditorSetRpr, NeverWritesAnEmptyRpr) {
 
 TEST(EditorFormatRuns, RecomposesEveryRunAgainstTheBaseWithoutContext) {
     Documents docs(R"(<w:p><w:r><w:rPr><w:rFonts w:ascii="Comic"/><w:b/></w:rPr><w:t>a</w:t></w:r>)"
-                R"(<w:hyperlink><w:r><w:rPr><w:rStyle w:val="RiderStrong"/></w:rPr><w:t>b</w:t></w:r></w:hyperlink>)"
-                R"(<w:r><w:rPr><w:rStyle w:val="RiderStrong"/></w:rPr><w:t>c</w:t></w:r></w:p>)"
-                R"(<w:p><w:r><w:rPr><w:rFonts w:ascii="Arial"/><w:i/></w:rPr><w:t>base</w:t></w:r></w:p>)");
+                   R"(<w:hyperlink><w:r><w:rPr><w:rStyle w:val="RiderStrong"/></w:rPr><w:t>b</w:t></w:r></w:hyperlink>)"
+                   R"(<w:r><w:rPr><w:rStyle w:val="RiderStrong"/></w:rPr><w:t>c</w:t></w:r></w:p>)"
+                   R"(<w:p><w:r><w:rPr><w:rFonts w:ascii="Arial"/><w:i/></w:rPr><w:t>base</w:t></w:r></w:p>)");
     const Element base = docs.paragraph(1).child(w("r")).child(w("rPr"));
     const std::vector<std::string> notes = docs.editor.format_runs(docs.paragraph(0), base);
     EXPECT_EQ(xml(docs.paragraph(0)),

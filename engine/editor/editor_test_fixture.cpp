@@ -34,16 +34,17 @@ constexpr const char* DEFAULT_NORMAL = R"(<w:style w:type="paragraph" w:default=
 std::string main_styles() {
     return std::string(DEFAULT_NORMAL) + style("paragraph", "Heading1", "heading 1") +
            style("paragraph", "ListNumber", "List Number", numbered("7")) +
-           style("paragraph", "ListBullet", "List Bullet", numbered("8")) + style("paragraph", "BodyText", "Body Text") +
-           style("character", "Emphasis", "Emphasis") + style("table", "TableGrid", "Table Grid");
+           style("paragraph", "ListBullet", "List Bullet", numbered("8")) +
+           style("paragraph", "BodyText", "Body Text") + style("character", "Emphasis", "Emphasis") +
+           style("table", "TableGrid", "Table Grid");
 }
 
 std::string rider_styles() {
     return std::string(DEFAULT_NORMAL) + style("paragraph", "Kop1", "heading 1") +
-           style("paragraph", "RiderOnly", "Rider only") + style("paragraph", "ListNumber", "List Number", numbered("3")) +
-           style("paragraph", "Opsomming", "List Bullet") +
-           style("character", "Nadruk", "Emphasis") + style("character", "RiderStrong", "Rider strong") +
-           style("table", "RiderTable", "Rider table");
+           style("paragraph", "RiderOnly", "Rider only") +
+           style("paragraph", "ListNumber", "List Number", numbered("3")) +
+           style("paragraph", "Opsomming", "List Bullet") + style("character", "Nadruk", "Emphasis") +
+           style("character", "RiderStrong", "Rider strong") + style("table", "RiderTable", "Rider table");
 }
 
 PartsMap main_parts(const std::string& body) {
@@ -79,7 +80,9 @@ Element Documents::rider_paragraph(int index) const {
     return index < static_cast<int>(paragraphs.size()) ? paragraphs[static_cast<std::size_t>(index)] : Element();
 }
 
-std::vector<Element> Documents::rider_runs(int paragraph) const { return rider_paragraph(paragraph).descendants(w("r")); }
+std::vector<Element> Documents::rider_runs(int paragraph) const {
+    return rider_paragraph(paragraph).descendants(w("r"));
+}
 
 Validation Documents::validate() const {
     Validation validation;
@@ -87,19 +90,26 @@ Validation Documents::validate() const {
     const TempDir dir;
     TestPackage::word(main_body_).write(dir / "main.docx");
     save_document(dir / "main.docx", dir / "out.docx", parts_, ExtraMap());
-    const std::string command =
-        "python3 '" + (shared_dir() / "tools" / "ooxml_validate.py").string() + "' '" + (dir / "out.docx").string() + "' 2>&1";
+    const std::string command = "python3 '" + (shared_dir() / "tools" / "ooxml_validate.py").string() + "' '" +
+                                (dir / "out.docx").string() + "' 2>&1";
     std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
     if (!pipe) return validation;
     char buffer[4096];
-    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get())) validation.output.append(buffer, read);
+    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+        validation.output.append(buffer, read);
     const int status = pclose(pipe.release());
     validation.ran = true;
     validation.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return validation;
 }
 
-std::string xml(Element element) { return element.serialise(); }
+std::string xml(Element element) {
+    std::string markup = element.serialise();
+    const std::string stamp = std::string(R"(w:author="Ann" w:date=")") + ANN_DATE + "\"";
+    for (std::size_t at = markup.find(stamp); at != std::string::npos; at = markup.find(stamp, at))
+        markup.replace(at, stamp.size(), "{Ann}");
+    return markup;
+}
 std::string accepted(Element element) { return to_utf8(visible_text(element)); }
 std::string rejected(Element element) { return to_utf8(_reject_text(element)); }
 

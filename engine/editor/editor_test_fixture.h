@@ -36,7 +36,7 @@ struct Validation {
 class Documents {
 public:
     explicit Documents(std::string main_body, const std::string& rider_body = "", bool main_formatting = true,
-                   int start_id = 1);
+                       int start_id = 1);
     Documents(const Documents&) = delete;
     Documents& operator=(const Documents&) = delete;
 
@@ -59,9 +59,10 @@ public:
     Editor editor;
 };
 
-std::string xml(Element element);       // as the part would serialise it
-std::string accepted(Element element);  // every change accepted
-std::string rejected(Element element);  // every change rejected
+// As the part would serialise it, with Ann's dated stamp (w:author="Ann" w:date="...") written {Ann}.
+std::string xml(Element element);
+std::string accepted(Element element);  // the text with every change accepted
+std::string rejected(Element element);  // the text with every change rejected
 
 // A media bridge that refuses with `reason` when it has one and remembers what it was shown.
 class FakeMedia : public MediaHooks {

@@ -172,7 +172,8 @@ NewParagraph Editor::new_paragraph(const RiderPara& rider, std::span<Change* con
         properties = home.make(w("pPr"));
     }
     Element ppr = properties.element();
-    for (const QName& name : {w("pPrChange"), w("sectPr"), w("numPr"), w("rPr"), w("pStyle")}) remove_children(ppr, name);
+    for (const QName& name : {w("pPrChange"), w("sectPr"), w("numPr"), w("rPr"), w("pStyle")})
+        remove_children(ppr, name);
     if (chosen && chosen != styles_.default_para()) {
         Element style = ppr.prepend(home.make(w("pStyle")));
         style.set_attribute(w("val"), *chosen);
@@ -234,8 +235,7 @@ std::string Editor::apply_paragraph_format(Element paragraph, std::string_view a
                                            const std::optional<std::string>& date, const FormatDelta& delta) {
     Notes notes;
     Element ppr = editor_internal::child_or_first(paragraph, w("pPr"));
-    Detached earlier =
-        earlier_properties(ppr, {w("rPr"), w("sectPr"), w("pPrChange")}, w("pPr"), PPR_ORDER);
+    Detached earlier = earlier_properties(ppr, {w("rPr"), w("sectPr"), w("pPrChange")}, w("pPr"), PPR_ORDER);
 
     // The style goes first: what numbers the paragraph afterwards depends on it.
     std::vector<const PropertyChange*> ordered;

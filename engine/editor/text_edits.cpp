@@ -244,7 +244,8 @@ std::vector<std::string> Editor::prepare_clone(Element copy, Numbering numbering
         if (const std::optional<std::string> mapped = styles_.map(id, style.is(w("pStyle")) ? "paragraph" : "table")) {
             style.set_attribute(w("val"), *mapped);
         } else {
-            notes.add("style \"" + styles_.name(id) + "\" isn't in the main document, so its normal formatting was used");
+            notes.add("style \"" + styles_.name(id) +
+                      "\" isn't in the main document, so its normal formatting was used");
             style.remove();
         }
     }
@@ -268,7 +269,8 @@ std::vector<std::string> Editor::prepare_clone(Element copy, Numbering numbering
     return notes.list();
 }
 
-void Editor::mark_paragraph_deleted(Element paragraph, std::string_view author, const std::optional<std::string>& date) {
+void Editor::mark_paragraph_deleted(Element paragraph, std::string_view author,
+                                    const std::optional<std::string>& date) {
     Element ppr = editor_internal::child_or_first(paragraph, w("pPr"));
     Element mark = ppr.child(w("rPr"));
     if (!mark) {
