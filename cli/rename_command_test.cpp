@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/run.h"
+#include "cli/run_test_support.h"
 #include "engine/package/test_docx.h"
 
 namespace cli {
@@ -15,18 +15,8 @@ namespace {
 using engine::testing::TempDir;
 using engine::testing::TestPackage;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::vector<std::string>& arguments) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = run_command(arguments, in, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::Outcome;
+using testing::run;
 
 TEST(RenameCommand, WritesTheCopyBesideTheInputAndPrintsThreeLines) {
     TempDir folder;

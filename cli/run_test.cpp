@@ -1,5 +1,5 @@
 // The command line end to end: parsing, listing authors, stops and their exit statuses.
-#include "cli/run.h"
+#include "cli/run_test_support.h"
 
 #include <fstream>
 #include <sstream>
@@ -17,19 +17,8 @@ using ::testing::StartsWith;
 using engine::testing::TempDir;
 using engine::testing::TestPackage;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = run_command(arguments, in, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::Outcome;
+using testing::run;
 
 class CommandLine : public ::testing::Test {
 protected:
