@@ -11,6 +11,7 @@
 #include "cli/rename_command.h"
 #include "engine/package/census.h"
 #include "engine/package/errors.h"
+#include "engine/package/package.h"
 #include "engine/package/text.h"
 #include "engine/results/report.h"
 #include "engine/results/results.h"
@@ -44,6 +45,10 @@ int run_selected(const TransferOptions& options, const std::map<std::string, int
         output = engine::next_version_path(main, folder, avoid).string();
     }
     const std::filesystem::path report_path = report_path_for(output);
+    // Neither the result nor its report may land on an input, whatever spelling or link reaches it.
+    for (const std::filesystem::path& written : {std::filesystem::path(output), report_path})
+        if (engine::same_file(written, options.rider) || engine::same_file(written, main))
+            throw Stop(engine::OVERWRITES_ORIGINALS);
 
     engine::TransferOptions settings;
     settings.comments = !options.no_comments;

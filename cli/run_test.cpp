@@ -128,6 +128,27 @@ TEST_F(CommandLine, RunsTheTransferAndWritesTheReportBesideTheOutput) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "ignored"));
 }
 
+TEST_F(CommandLine, RefusesAResultThatWouldOverwriteAnInput) {
+    std::filesystem::create_symlink(commented_, folder_ / "link.docx");
+    const struct {
+        std::string output;
+    } cases[] = {{rider_}, {(folder_ / "link.docx").string()}, {(folder_ / "." / "rider.docx").string()},
+                 {(folder_ / "commented.docx").string()}};
+    for (const auto& [output] : cases) {
+        SCOPED_TRACE(output);
+        const Outcome outcome = run({rider_, (folder_ / "link.docx").string(), "--authors", "Ben", "-o", output});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "The result can't overwrite your originals. Choose a different name to save it as.\n");
+    }
+    // So is a result whose report would land on the rider.
+    std::filesystem::copy_file(rider_, folder_ / "res - report.txt");
+    const Outcome report = run({(folder_ / "res - report.txt").string(), plain_, "--authors", "Ben", "-o",
+                                (folder_ / "res.docx").string()});
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.err, "The result can't overwrite your originals. Choose a different name to save it as.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "res.docx"));
+}
+
 TEST_F(CommandLine, WritesNoReportWhenTheSaveFails) {
     const std::filesystem::path examples = std::filesystem::path(CORVALEN_SOURCE_DIR) / "examples";
     const std::string output = (folder_ / "missing folder" / "result").string();

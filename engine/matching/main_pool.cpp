@@ -21,6 +21,13 @@ std::vector<std::u32string> _texts(const std::vector<Element>& elements, std::u3
     return texts;
 }
 
+// True when some item the matcher has not used reads exactly as `text` once normalised.
+bool _free_exact(const Matcher& matcher, std::u32string_view text) {
+    for (int item : matcher.exact(normalise(text)))
+        if (!matcher.is_used(item)) return true;
+    return false;
+}
+
 }  // namespace
 
 struct MainPool::Gathered {
@@ -57,7 +64,16 @@ MainPool::MainPool(Gathered gathered)
 }
 
 std::optional<int> MainPool::match_paragraph(std::u32string_view orig, const MatchContext& ctx) {
-    std::optional<int> found = para_matcher_.match(orig, ctx);
+    // A free paragraph that reads exactly as the rider's once its own tracked changes are rejected is
+    // its counterpart, even when a similarity search over the visible texts would settle for a merely
+    // similar neighbour ("1 March 2027" for "1 June 2027", whose date already carries an insertion).
+    // Without this a second run over a result would misplace changes that are already there.
+    std::optional<int> found;
+    if (reject_matcher_ && !_free_exact(para_matcher_, orig) && _free_exact(*reject_matcher_, orig)) {
+        for (int item : para_matcher_.used()) reject_matcher_->use(item);
+        found = reject_matcher_->match(orig, ctx);
+    }
+    if (!found) found = para_matcher_.match(orig, ctx);
     if (!found && reject_matcher_) {
         for (int item : para_matcher_.used()) reject_matcher_->use(item);
         found = reject_matcher_->match(orig, ctx);

@@ -228,10 +228,19 @@ ReviewComments add_review_comments(const Sections& sections, const std::filesyst
     int id = next_comment_id(comments_root);
     const std::string date = comment_date(now);
 
+    // What earlier runs said: each comment's whole text, and each item of a comment that lists several
+    // (its paragraphs, bullet taken off). Whole texts alone would miss an item listed with others, and
+    // a second run over its own output would comment on it again.
     std::set<std::u32string> already_said;
-    for (Element comment : comments_root.children(w("comment")))
-        if (is_tool_author(comment.attribute_or(w("author"), "")))
-            already_said.insert(normalise(visible_text(comment)));
+    for (Element comment : comments_root.children(w("comment"))) {
+        if (!is_tool_author(comment.attribute_or(w("author"), ""))) continue;
+        already_said.insert(normalise(visible_text(comment)));
+        for (Element paragraph : comment.children(w("p"))) {
+            std::u32string said = normalise(visible_text(paragraph));
+            if (said.starts_with(U"\u2022 ")) said = said.substr(2);
+            already_said.insert(std::move(said));
+        }
+    }
 
     static constexpr struct {
         const char* section;

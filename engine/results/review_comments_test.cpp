@@ -267,11 +267,13 @@ TEST_F(ReviewCommentsTest, WritesIntoThePartAnEarlierStagePutIntoExtra) {
     EXPECT_EQ(count(*made.extra.find(DOCUMENT_RELS_PART), REL_COMMENTS), 1);
 }
 
+// Two items share one comment; each must count as said, not only the comment's whole text.
 TEST_F(ReviewCommentsTest, AddsNothingOnASecondRunOverItsOwnOutput) {
     PartsMap parts = load(main_package());
     std::vector<Change> first_run;
-    first_run.push_back(record(Kind::del, U"old", Status::review, "Main text",
-                               paragraph_with(*parts.find("word/document.xml"), U"Signed"), "Couldn't find it."));
+    for (const char32_t* text : {U"old", U"older"})
+        first_run.push_back(record(Kind::del, text, Status::review, "Main text",
+                                   paragraph_with(*parts.find("word/document.xml"), U"Signed"), "Couldn't find it."));
     const ReviewComments made = add_review_comments(group_results(first_run), main_, parts, {}, NOW);
     ASSERT_EQ(made.added, 1);
     const std::filesystem::path output = folder_ / "output.docx";
@@ -279,8 +281,9 @@ TEST_F(ReviewCommentsTest, AddsNothingOnASecondRunOverItsOwnOutput) {
 
     PartsMap again = load_parts(output);
     std::vector<Change> second_run;
-    second_run.push_back(record(Kind::del, U"old", Status::review, "Main text",
-                                paragraph_with(*again.find("word/document.xml"), U"Signed"), "Couldn't find it."));
+    for (const char32_t* text : {U"old", U"older"})
+        second_run.push_back(record(Kind::del, text, Status::review, "Main text",
+                                    paragraph_with(*again.find("word/document.xml"), U"Signed"), "Couldn't find it."));
     const ReviewComments repeated = add_review_comments(group_results(second_run), output, again, {}, NOW + 1h);
     EXPECT_EQ(repeated.added, 0);
     EXPECT_TRUE(repeated.extra.empty());

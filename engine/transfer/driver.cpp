@@ -71,7 +71,7 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
                                    const TransferOptions& options) {
     // Saving over an input would destroy it while it is still the reference of the self-check.
     if (same_file(out_path, main_path) || same_file(out_path, rider_path))
-        throw Error("The result can't be saved over the main document or the rider. Choose a different name.");
+        throw Error(OVERWRITES_ORIGINALS);
 
     // Read. The trees are declared before everything that borrows them, so they are freed last.
     const PartsMap rider_parts = load_parts(rider_path);

@@ -38,6 +38,9 @@ struct TransferOutcome {
 
 // The message of the one stop a run makes on its own: a main document without a document part.
 inline constexpr const char* NOT_A_WORD_DOCUMENT = "The main document doesn't look like a Word document.";
+// The refusal of a result path that reaches the rider or the main document, however it is spelled.
+inline constexpr const char* OVERWRITES_ORIGINALS =
+    "The result can't overwrite your originals. Choose a different name to save it as.";
 
 // Runs one transfer and saves its result at `out_path`. Unusable input and a failed save stop the
 // run by exception (Error, PackageError, XmlError, SaveError) before anything is written; everything

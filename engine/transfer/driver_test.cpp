@@ -13,6 +13,7 @@
 #include "engine/package/package.h"
 #include "engine/package/test_docx.h"
 #include "engine/package/text.h"
+#include "engine/package/zip.h"
 #include "engine/results/self_check.h"
 
 namespace engine {
@@ -31,11 +32,21 @@ std::set<std::string> everyone(const std::filesystem::path& rider) {
     return authors;
 }
 
+// The body as a reader sees it with every change accepted: a paragraph whose mark is deleted runs into
+// the next one, and blank paragraphs (which a transfer never adds on their own) are left out.
 std::vector<std::u32string> paragraphs(const std::filesystem::path& path) {
     std::vector<std::u32string> texts;
     const PartsMap parts = load_parts(path);
-    for (Element paragraph : parts.find("word/document.xml")->root().descendants(w("p")))
-        texts.push_back(normalise(visible_text(paragraph)));
+    std::u32string pending;
+    for (Element paragraph : parts.find("word/document.xml")->root().descendants(w("p"))) {
+        pending += visible_text(paragraph);
+        bool joins = false;
+        for (Element mark = paragraph.child(w("pPr")).child(w("rPr")).first_element(); mark; mark = mark.next_element())
+            if (mark.is(w("del")) || mark.is(w("moveFrom"))) joins = true;
+        if (joins) continue;
+        if (std::u32string text = normalise(pending); !text.empty()) texts.push_back(std::move(text));
+        pending.clear();
+    }
     return texts;
 }
 
@@ -123,32 +134,127 @@ TEST(TransferDocuments, NumbersNewRevisionsAboveEveryExistingId) {
     EXPECT_EQ(out.find("word/document.xml")->xpath_strings("//w:ins/@w:id"), (std::vector<std::string>{"59"}));
 }
 
-// Every real rider with tracked changes against its main document (the rider with every change
-// rejected), all authors selected: whatever is applied must reject back to the main document, and
-// what the schema accepted before it accepts after.
-TEST(TransferDocumentsCorpus, EveryPairPassesItsSelfCheck) {
-    TempDir out;
-    const std::filesystem::path pairs = testing::corpus_dir() / "pairs";
-    std::ifstream table(pairs / "PAIRS.tsv");
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Parts the validator failed, by package file name, from one run of the validator over a folder.
+std::map<std::string, std::set<std::string>> schema_failures_in(const std::filesystem::path& folder) {
+    const std::string command = "python3 '" + (testing::shared_dir() / "tools" / "ooxml_validate.py").string() +
+                                "' --json '" + folder.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[65536];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    std::map<std::string, std::set<std::string>> failures;
+    std::stringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        // One JSON object a package: its file name, then its parts with their statuses.
+        const std::size_t file = line.find("\"file\": \"");
+        if (file == std::string::npos) continue;
+        const std::size_t from = file + 9;
+        const std::string name = std::filesystem::path(line.substr(from, line.find('"', from) - from)).filename().string();
+        std::set<std::string>& failed = failures[name];
+        for (std::size_t at = line.find("\"part\": \""); at != std::string::npos; at = line.find("\"part\": \"", at + 1)) {
+            const std::size_t part_from = at + 9;
+            const std::string part = line.substr(part_from, line.find('"', part_from) - part_from);
+            const std::size_t status = line.find("\"status\": \"", part_from);
+            if (line.compare(status + 11, 4, "FAIL") == 0) failed.insert(part);
+        }
+    }
+    return failures;
+}
+
+struct Pair {
+    std::string main;
+    std::string rider;
+};
+
+std::vector<Pair> corpus_pairs() {
+    std::ifstream table(testing::corpus_dir() / "pairs" / "PAIRS.tsv");
+    std::vector<Pair> pairs;
     std::string line;
     std::getline(table, line);
-    int transferred = 0;
     while (std::getline(table, line)) {
         std::stringstream fields(line);
-        std::string main, rider;
-        std::getline(fields, main, '\t');
-        std::getline(fields, rider, '\t');
-        SCOPED_TRACE(rider);
-        const std::filesystem::path rider_path = testing::corpus_dir() / "real" / rider;
-        const std::filesystem::path output = out / rider;
-        const TransferOutcome outcome = transfer_documents(rider_path, pairs / main, output, everyone(rider_path));
+        Pair pair;
+        std::getline(fields, pair.main, '\t');
+        std::getline(fields, pair.rider, '\t');
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+int count_in(const TransferOutcome& outcome, const char* section) {
+    int count = 0;
+    for (const Item& item : *outcome.sections.find(section)) count += static_cast<int>(item.size());
+    return count;
+}
+
+// Every real rider with tracked changes against its main document (the rider with every change
+// rejected), all authors selected: whatever is applied must reject back to the main document, the
+// result must read as the rider where everything was applied, what the schema accepted before it
+// must accept after, the inputs stay as they were, and a second run over the result adds nothing.
+TEST(TransferDocumentsCorpus, EveryPairKeepsThePromises) {
+    // A second run may still apply or newly question a few changes where the first run's result
+    // itself misleads the matching: the same text in several table cells, moves, and deletions
+    // of text another author inserted. FIXME: make these runs add nothing too.
+    const std::set<std::string> not_yet_idempotent = {
+        "aspose__revisions-at-list-levels.docx", "aspose__revisions.docx", "nwe__bigfile-01.docx",
+        "oxsdk__complex01.docx", "pandoc__track-changes-move.docx", "poi__stress023.docx",
+        "ptools__RP034-deleted-cells.docx", "ptools__RP036-vert-merged-cells.docx",
+        "ptools__RP047-ins-and-del-para-mark.docx", "ptools__RP051-arabic-rtl.docx", "tika__testWORD_2006ml.docx"};
+    TempDir out;
+    TempDir again;
+    const std::filesystem::path pairs = testing::corpus_dir() / "pairs";
+    int transferred = 0;
+    for (const Pair& pair : corpus_pairs()) {
+        SCOPED_TRACE(pair.rider);
+        const std::filesystem::path rider = testing::corpus_dir() / "real" / pair.rider;
+        const std::string rider_before = file_bytes(rider);
+        const std::string main_before = file_bytes(pairs / pair.main);
+        const std::filesystem::path output = out / pair.rider;
+        const TransferOutcome outcome = transfer_documents(rider, pairs / pair.main, output, everyone(rider));
         EXPECT_THAT(outcome.check, StartsWith("PASSED"));
         for (const auto& [section, items] : outcome.sections)
             for (const Item& item : items)
                 for (const Change* record : item) EXPECT_NE(record->status, Status::pending);
+        EXPECT_TRUE(file_bytes(rider) == rider_before);
+        EXPECT_TRUE(file_bytes(pairs / pair.main) == main_before);
+
+        // Every XML part of the result is well-formed.
+        const ZipReader result = ZipReader::open(output);
+        for (std::size_t i = 0; i < result.names().size(); ++i) {
+            if (result.names()[i].ends_with(".xml") || result.names()[i].ends_with(".rels")) {
+                EXPECT_NO_THROW(Document::parse(result.read(i), result.names()[i]));
+            }
+        }
+        if (count_in(outcome, "review") == 0 && count_in(outcome, "not-transferred") == 0) {
+            EXPECT_EQ(paragraphs(output), paragraphs(rider));
+        }
+
+        const TransferOutcome second = transfer_documents(rider, output, again / pair.rider, everyone(rider));
+        EXPECT_THAT(second.check, StartsWith("PASSED"));
+        if (not_yet_idempotent.count(pair.rider) == 0) {
+            EXPECT_EQ(count_in(second, "applied"), 0);
+            EXPECT_EQ(second.comments_added, 0);
+        }
         ++transferred;
     }
     EXPECT_GT(transferred, 60);
+
+    const auto failed_before = schema_failures_in(pairs);
+    const auto failed_after = schema_failures_in(out.path());
+    for (const Pair& pair : corpus_pairs()) {
+        SCOPED_TRACE(pair.rider);
+        const auto before = failed_before.find(pair.main);
+        const auto after = failed_after.find(pair.rider);
+        ASSERT_NE(after, failed_after.end());
+        for (const std::string& part : after->second)
+            EXPECT_TRUE(before != failed_before.end() && before->second.count(part) != 0) << part << " fails only after";
+    }
 }
 
 }  // namespace

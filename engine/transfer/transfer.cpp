@@ -247,20 +247,28 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
     if (anchor.how == Anchor::How::after) {
         std::u32string inserted;
         for (const Change* change : insertions) inserted += change->text;
-        const Element next = anchor.element.next_element();
-        if (next.is(w("p")) && normalise(visible_text(next)) == normalise(inserted)) {
-            bool by_same_author = false;
-            for (Element mark : next.descendants_any(INS_TAGS))
-                if (author_date(mark).author == insertions.front()->author) by_same_author = true;
-            if (by_same_author) {
-                for (Change* change : insertions) {
-                    change->status = Status::already;
-                    change->reason = PARAGRAPH_THERE_REASON;
-                    change->anchor = next;
-                }
-                placed_new[paragraph.index] = next;
-                return;
+        auto holds_it = [&](Element candidate) {
+            if (!candidate.is(w("p")) || normalise(visible_text(candidate)) != normalise(inserted)) return false;
+            for (Element mark : candidate.descendants_any(INS_TAGS))
+                if (author_date(mark).author == insertions.front()->author) return true;
+            return false;
+        };
+        // Right after the anchor, or after the blank paragraphs a new paragraph is placed beyond: a
+        // second run over a result finds its own new paragraphs where the first run put them.
+        Element candidate = anchor.element.next_element();
+        for (int skipped = 0; !holds_it(candidate) && skipped < anchor.blanks; ++skipped) {
+            if (!candidate.is(w("p")) || !blank(visible_text(candidate))) break;
+            candidate = candidate.next_element();
+        }
+        if (holds_it(candidate)) {
+            for (Change* change : insertions) {
+                change->status = Status::already;
+                change->reason = PARAGRAPH_THERE_REASON;
+                change->anchor = candidate;
             }
+            placed_new[paragraph.index] = candidate;
+            _seen(candidate);
+            return;
         }
     }
 
@@ -442,11 +450,13 @@ void Transfer::_edit_paragraph(RiderPara& paragraph) {
         record.text = to_utf32(describe_delta(delta));
         record.anchor = main_paragraph;
         const Element existing = main_paragraph.child(w("pPr")).child(w("pPrChange"));
-        if (delta.empty()) {
-            record.status = Status::applied;
-        } else if (existing && author_date(existing).author == record.author) {
+        // The same author's tracked change already there comes first: after a first run the paragraph
+        // already has the rider's properties, so the difference is empty, yet nothing is to be done.
+        if (existing && author_date(existing).author == record.author) {
             record.status = Status::already;
             record.reason = FORMAT_ALREADY_REASON;
+        } else if (delta.empty()) {
+            record.status = Status::applied;
         } else if (existing) {
             to_review(record, OTHERS_PARAGRAPH_FORMAT_REASON);
         } else {
