@@ -159,7 +159,8 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
         if (numbering) {
             // Lists count as used when any story part or other XML part of word/ names them.
             std::vector<Document> others;
-            for (const std::string& name : ZipReader::open(main_path).names()) {
+            const ZipReader main_package = ZipReader::open(main_path);
+            for (const std::string& name : main_package.names()) {
                 if (!name.starts_with("word/") || !name.ends_with(".xml") || name == "word/numbering.xml" ||
                     main_parts.contains(name))
                     continue;
