@@ -134,6 +134,42 @@ TEST(TransferDocuments, NumbersNewRevisionsAboveEveryExistingId) {
     EXPECT_EQ(out.find("word/document.xml")->xpath_strings("//w:ins/@w:id"), (std::vector<std::string>{"59"}));
 }
 
+TEST(TransferDocuments, CleansUpUnusedListsOnlyWhenAsked) {
+    TempDir folder;
+    const std::string numbering = std::string("<w:numbering ") + testing::WORD_NAMESPACES +
+                                  R"(><w:abstractNum w:abstractNumId="0"/><w:abstractNum w:abstractNumId="1"/>)"
+                                  R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)"
+                                  R"(<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num></w:numbering>)";
+    const std::string body = R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr>)"
+                             R"(<w:r><w:t>The lease</w:t></w:r></w:p>)";
+    TestPackage::word(body).add("word/numbering.xml", numbering).write(folder / "main.docx");
+    TestPackage::word(body).write(folder / "plain.docx");
+    TestPackage::word(R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr>)"
+                      R"(<w:r><w:t xml:space="preserve">The </w:t></w:r><w:ins w:id="1" w:author="Ann"><w:r>)"
+                      R"(<w:t xml:space="preserve">new </w:t></w:r></w:ins><w:r><w:t>lease</w:t></w:r></w:p>)")
+        .write(folder / "rider.docx");
+    TransferOptions clean;
+    clean.clean_lists = true;
+
+    const TransferOutcome kept = transfer_documents(folder / "rider.docx", folder / "main.docx", folder / "kept.docx", {"Ann"});
+    EXPECT_FALSE(kept.health.removed.has_value());
+    EXPECT_EQ(kept.health.before, (ListStats{2, 1, 2, 1}));
+
+    const TransferOutcome cleaned =
+        transfer_documents(folder / "rider.docx", folder / "main.docx", folder / "cleaned.docx", {"Ann"}, clean);
+    EXPECT_EQ(cleaned.health.removed, (RemovalCounts{1, 1}));
+    const std::string written = *ZipReader::open(folder / "cleaned.docx").read("word/numbering.xml");
+    EXPECT_THAT(written, HasSubstr(R"(<w:num w:numId="1">)"));
+    EXPECT_THAT(written, ::testing::Not(HasSubstr(R"(w:numId="2")")));
+
+    // Without a numbering part there is nothing to count or clean.
+    const TransferOutcome plain =
+        transfer_documents(folder / "rider.docx", folder / "plain.docx", folder / "plain out.docx", {"Ann"}, clean);
+    EXPECT_FALSE(plain.health.before.has_value());
+    EXPECT_FALSE(plain.health.removed.has_value());
+    EXPECT_FALSE(ZipReader::open(folder / "plain out.docx").find("word/numbering.xml").has_value());
+}
+
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
