@@ -68,6 +68,12 @@ struct NewParagraph {
     std::string note;
 };
 
+// A copy of rider content (a table or a row), not yet in any tree, and its remarks joined with "; ".
+struct Cloned {
+    Detached copy;
+    std::string note;
+};
+
 // Insertions to place, by paragraph position; at one position they go in the order given.
 using InsertionMap = std::map<int, std::vector<Change*>>;
 
@@ -229,6 +235,31 @@ public:
     std::string apply_paragraph_format(Element paragraph, std::string_view author,
                                        const std::optional<std::string>& date, const FormatDelta& delta);
 
+    // Paragraph splits and table rows (rows.cpp).
+
+    // Splits the paragraph in place at the ascending positions `cuts` into one piece more than there
+    // are cuts, the break after piece k being a paragraph mark inserted by `marks[k]` (one per cut).
+    // Every piece gets a copy of the paragraph's properties; only the last keeps its mark and section
+    // properties, so rejecting the inserted marks joins the pieces back into the paragraph as it was.
+    // A child starting at a cut, such as a bookmark, begins the later piece. Returns the pieces in
+    // order, the paragraph itself first; the caller adjusts their styles and numbering.
+    std::vector<Element> split_paragraph(Element paragraph, std::span<const int> cuts,
+                                         std::span<const AuthorDate> marks);
+
+    // A copy of a table the rider inserted whole, arriving with its authors' own tracked insertions
+    // (fresh ids, everyone else's revisions undone), its drafting notes cut out and listed as skipped,
+    // its pictures and cross-references recorded, its text formatted like `model` (the main paragraph
+    // it will follow; may be empty) and its numbered paragraphs joined to lists near the model. The
+    // caller inserts it.
+    Cloned clone_table(Element rider_table, Element model, Element place = {});
+    // As for a table, for a row the rider inserted into an existing table; `model` is the main row it
+    // will stand beside (may be empty), whose cells give the formatting and lists of its cells, each
+    // to the cell at the same index.
+    Cloned clone_row(Element rider_row, Element model, Element place = {});
+    // Marks the row deleted and strikes out its text and paragraph marks. The note says when a link or
+    // field in it could not be struck through; empty otherwise.
+    std::string delete_row(Element row, std::string_view author, const std::optional<std::string>& date);
+
 private:
     struct PatternFree {
         void operator()(pcre2_real_code_32* code) const noexcept;
@@ -236,6 +267,17 @@ private:
     using Pattern = std::unique_ptr<pcre2_real_code_32, PatternFree>;
 
     Element _place(Element place) const { return place ? place : maker_; }
+    // Marks the paragraph mark of these paragraph properties inserted, in place of any earlier
+    // insertion or deletion of it.
+    void _set_mark(Element properties, std::string_view author, const std::optional<std::string>& date);
+    // The first steps of every copy of a table or row: the copy made in `home`'s part, its pictures
+    // and cross-references recorded, prepared with its numbering kept and its drafting notes cut out;
+    // with the remarks on it in first-seen order.
+    struct Copied {
+        Detached copy;
+        std::vector<std::string> notes;
+    };
+    Copied _copy_whole(Element rider, Element home);
 
     Element maker_;
     const StyleMap& styles_;

@@ -69,4 +69,13 @@ inline Element child_or_first(Element parent, QName name) {
     return parent.prepend(parent.make(name));
 }
 
+// The paragraph-mark properties (w:rPr) of paragraph properties, made when there are none: before
+// the section properties, else before the formatting change, else at the end, as Word orders them.
+inline Element mark_properties(Element ppr) {
+    if (Element mark = ppr.child(w("rPr"))) return mark;
+    if (Element before = ppr.child(w("sectPr")) ? ppr.child(w("sectPr")) : ppr.child(w("pPrChange")))
+        return before.insert_before(ppr.make(w("rPr")));
+    return ppr.append(ppr.make(w("rPr")));
+}
+
 }  // namespace engine::editor_internal

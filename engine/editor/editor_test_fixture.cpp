@@ -59,14 +59,16 @@ struct PipeClose {
 
 }  // namespace
 
-Documents::Documents(std::string main_body, const std::string& rider_body, bool main_formatting, int start_id)
+Documents::Documents(std::string main_body, const std::string& rider_body, bool main_formatting, int start_id,
+                     const std::vector<std::u32string>& labels)
     : main_body_(std::move(main_body)),
       main_styles_(styles_part(main_styles())),
       rider_styles_(styles_part(rider_styles())),
       styles_(main_styles_.root(), rider_styles_.root()),
       parts_(main_parts(main_body_)),
       rider_(body_part(rider_body)),
-      editor(parts_.find("word/document.xml")->root(), styles_, start_id, {ANN}, main_formatting) {}
+      finder_(labels),
+      editor(parts_.find("word/document.xml")->root(), styles_, start_id, {ANN}, main_formatting, &finder_) {}
 
 Element Documents::body() const { return parts_.find("word/document.xml")->root().child(w("body")); }
 

@@ -32,11 +32,11 @@ struct Validation {
 //   rider: Normal (default), Kop1 "heading 1", RiderOnly "Rider only", ListNumber "List Number"
 //          (numbered, list 3), Opsomming "List Bullet" (not numbered), Nadruk "Emphasis" (character),
 //          RiderStrong "Rider strong" (character), RiderTable "Rider table" (table).
-// The editor selects Ann and starts its ids above `start_id`.
+// The editor selects Ann, starts its ids above `start_id` and leaves out drafting notes with `labels`.
 class Documents {
 public:
     explicit Documents(std::string main_body, const std::string& rider_body = "", bool main_formatting = true,
-                       int start_id = 1);
+                       int start_id = 1, const std::vector<std::u32string>& labels = {});
     Documents(const Documents&) = delete;
     Documents& operator=(const Documents&) = delete;
 
@@ -54,6 +54,7 @@ private:
     StyleMap styles_;
     PartsMap parts_;
     Document rider_;
+    NoteFinder finder_;
 
 public:
     Editor editor;

@@ -271,14 +271,7 @@ std::vector<std::string> Editor::prepare_clone(Element copy, Numbering numbering
 
 void Editor::mark_paragraph_deleted(Element paragraph, std::string_view author,
                                     const std::optional<std::string>& date) {
-    Element ppr = editor_internal::child_or_first(paragraph, w("pPr"));
-    Element mark = ppr.child(w("rPr"));
-    if (!mark) {
-        if (Element before = ppr.child(w("sectPr")) ? ppr.child(w("sectPr")) : ppr.child(w("pPrChange")))
-            mark = before.insert_before(ppr.make(w("rPr")));
-        else
-            mark = ppr.append(ppr.make(w("rPr")));
-    }
+    Element mark = editor_internal::mark_properties(editor_internal::child_or_first(paragraph, w("pPr")));
     if (mark.child(w("del"))) return;
     Detached del = revision("del", author, date, paragraph);
     Element first = mark.first_element();

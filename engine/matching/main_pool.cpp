@@ -28,6 +28,29 @@ bool _free_exact(const Matcher& matcher, std::u32string_view text) {
     return false;
 }
 
+// Of the free items that read exactly as `text` in either matcher, the next after `hint`, else the
+// nearest before it; no value when that one reads so as it stands (the visible matcher then makes the
+// same choice itself) or there is none.
+std::optional<int> _rejected_next(const Matcher& visible, const Matcher& rejected, std::u32string_view text,
+                                  int hint) {
+    const std::u32string norm = normalise(text);
+    std::optional<int> after;
+    std::optional<int> before;
+    auto consider = [&](int item) {
+        if (visible.is_used(item) || rejected.is_used(item)) return;
+        if (item > hint) {
+            if (!after || item < *after) after = item;
+        } else if (!before || item > *before) {
+            before = item;
+        }
+    };
+    for (int item : visible.exact(norm)) consider(item);
+    for (int item : rejected.exact(norm)) consider(item);
+    const std::optional<int> chosen = after ? after : before;
+    if (!chosen || visible.norm(*chosen) == norm) return std::nullopt;
+    return chosen;
+}
+
 }  // namespace
 
 struct MainPool::Gathered {
@@ -72,6 +95,11 @@ std::optional<int> MainPool::match_paragraph(std::u32string_view orig, const Mat
     if (reject_matcher_ && !_free_exact(para_matcher_, orig) && _free_exact(*reject_matcher_, orig)) {
         for (int item : para_matcher_.used()) reject_matcher_->use(item);
         found = reject_matcher_->match(orig, ctx);
+    } else if (reject_matcher_) {
+        // Both readings find it, in different paragraphs: a paragraph a first run struck out or split
+        // reads so only once rejected, while text that run moved elsewhere reads so as it stands. The
+        // one next in the rider's order is taken, as the matcher does among paragraphs that read alike.
+        found = _rejected_next(para_matcher_, *reject_matcher_, orig, para_matcher_.hint());
     }
     if (!found) found = para_matcher_.match(orig, ctx);
     if (!found && reject_matcher_) {

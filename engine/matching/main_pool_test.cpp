@@ -82,5 +82,18 @@ TEST(MainPool, RejectedTextMatcherTakesOverTheVisibleMatchersUsedParagraphs) {
     EXPECT_EQ(pool.match_paragraph(U"The Tenant shall pay the rent quarterly.", ctx), 3);
 }
 
+TEST(MainPool, TakesTheNextParagraphInOrderWhenBothReadingsFindTheText) {
+    // A result read again: the text was struck out where it stood and now reads, inserted, further on.
+    const std::string struck = R"(<w:p><w:del w:id="1" w:author="A"><w:r><w:delText>When you click.</w:delText></w:r>)"
+                               R"(</w:del></w:p>)";
+    const std::string moved = R"(<w:p><w:ins w:id="2" w:author="A"><w:r><w:t>When you click.</w:t></w:r></w:ins></w:p>)";
+    const Document part = body_part(_para("Recitals") + struck + _para("Signed") + moved);
+    const Element body = part.root().child(w("body"));
+    MainPool pool(std::span<const Element>(&body, 1));
+    const MatchContext ctx{U"Recitals", U"Signed"};
+    EXPECT_EQ(pool.match_paragraph(U"When you click.", ctx), 1);
+    EXPECT_EQ(pool.match_paragraph(U"When you click.", ctx), 3);
+}
+
 }  // namespace
 }  // namespace engine

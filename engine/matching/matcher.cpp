@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <utility>
 
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -27,15 +28,22 @@ bool _space(char32_t c) {
     return c == U' ' || (c >= 0x09 && c <= 0x0D) || c >= 0x1C;
 }
 
+// Appends the words of `text`, its maximal runs of non-space characters, to `words`.
+void _append_words(std::u32string_view text, std::vector<std::u32string_view>& words) {
+    const char32_t* p = text.data();
+    const char32_t* const end = p + text.size();
+    for (;;) {
+        while (p != end && _space(*p)) ++p;
+        if (p == end) return;
+        const char32_t* const start = p;
+        while (p != end && !_space(*p)) ++p;
+        words.emplace_back(start, static_cast<std::size_t>(p - start));
+    }
+}
+
 std::vector<std::u32string_view> _words(std::u32string_view text) {
     std::vector<std::u32string_view> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && _space(text[i])) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && !_space(text[i])) ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
-    }
+    _append_words(text, words);
     return words;
 }
 
@@ -82,39 +90,54 @@ std::u32string _lower(std::u32string_view text) {
     return out;
 }
 
-// Word ids for the two sides of one comparison, equal exactly when the words are. An open-addressing
-// table over views of the texts, so a comparison allocates per text, not per word.
+// Word ids for the two sides of one comparison, equal exactly when the words are: an open-addressing
+// table over views of the texts. Kept per thread, its buffers only grow, so once warm a comparison
+// allocates nothing. Not thread-safe.
 class WordIds {
 public:
-    explicit WordIds(std::size_t most) : slots_(std::bit_ceil(2 * most + 1), -1), mask_(slots_.size() - 1) {
-        words_.reserve(most);
-    }
-
-    std::vector<int> of(const std::vector<std::u32string_view>& words) {
-        std::vector<int> ids;
-        ids.reserve(words.size());
-        for (std::u32string_view word : words) ids.push_back(_id(word));
-        return ids;
+    // The ids of the words of `a` and of `b`, counting up from 0 in order of first appearance, valid
+    // until the next call.
+    std::pair<std::span<const int>, std::span<const int>> of(std::u32string_view a, std::u32string_view b) {
+        // Only the slots the last call filled are freed, not the whole table.
+        for (const std::size_t slot : taken_) slots_[slot] = -1;
+        taken_.clear();
+        words_.clear();
+        _append_words(a, words_);
+        const std::size_t a_count = words_.size();
+        _append_words(b, words_);
+        // At least twice as many slots as words, so probes stay short.
+        const std::size_t size = std::bit_ceil(2 * words_.size() + 1);
+        if (slots_.size() < size) slots_.resize(size, -1);
+        mask_ = slots_.size() - 1;
+        ids_.clear();
+        for (std::size_t k = 0; k < words_.size(); ++k) ids_.push_back(_id(k));
+        const std::span<const int> ids(ids_);
+        return {ids.first(a_count), ids.subspan(a_count)};
     }
 
 private:
-    int _id(std::u32string_view word) {
+    // The id of words_[k]: that of the first equal word before it, or the next new id.
+    int _id(std::size_t k) {
+        const std::u32string_view word = words_[k];
         // FNV-1a over the code points: words are short, and a cheap hash is what this table needs.
         std::uint64_t hash = 14695981039346656037ULL;
         for (char32_t c : word) hash = (hash ^ c) * 1099511628211ULL;
         std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & mask_;
         while (slots_[slot] >= 0) {
-            if (words_[static_cast<std::size_t>(slots_[slot])] == word) return slots_[slot];
+            const auto first = static_cast<std::size_t>(slots_[slot]);
+            if (words_[first] == word) return ids_[first];
             slot = (slot + 1) & mask_;
         }
-        slots_[slot] = static_cast<int>(words_.size());
-        words_.push_back(word);
-        return slots_[slot];
+        slots_[slot] = static_cast<int>(k);
+        taken_.push_back(slot);
+        return static_cast<int>(taken_.size()) - 1;
     }
 
-    std::vector<std::u32string_view> words_;
-    std::vector<int> slots_;
-    std::size_t mask_;
+    std::vector<std::u32string_view> words_;  // of a, then of b
+    std::vector<int> ids_;                    // words_[k]'s id
+    std::vector<int> slots_;                  // -1, or the index in words_ of the first word of an id
+    std::vector<std::size_t> taken_;          // the slot of each id; all others are -1
+    std::size_t mask_ = 0;
 };
 
 // The id of `word` in `ids`, added when new.
@@ -130,12 +153,9 @@ int _intern(auto& ids, std::u32string_view word) {
 double similarity(std::u32string_view a, std::u32string_view b) {
     if (a.empty() || b.empty()) return 0.0;
     if (std::min(a.size(), b.size()) < static_cast<std::size_t>(SHORT_TEXT)) return similarity_ratio(a, b);
-    const std::vector<std::u32string_view> a_split = _words(a);
-    const std::vector<std::u32string_view> b_split = _words(b);
-    WordIds ids(a_split.size() + b_split.size());
-    const std::vector<int> a_words = ids.of(a_split);
-    const std::vector<int> b_words = ids.of(b_split);
-    return similarity_ratio(std::span<const int>(a_words), std::span<const int>(b_words));
+    thread_local WordIds ids;
+    const auto [a_words, b_words] = ids.of(a, b);
+    return similarity_ratio(a_words, b_words);
 }
 
 std::vector<std::u32string> shingles(std::u32string_view norm) {

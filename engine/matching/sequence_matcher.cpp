@@ -13,6 +13,17 @@ namespace {
 // The popularity rule only applies to a B of at least this many elements.
 constexpr int POPULAR_MIN_LENGTH = 200;
 
+// B's elements are looked up in a table indexed by element when all are below this (word ids are
+// dense, and so are the characters of nearly every text); otherwise B is sorted.
+constexpr std::uint64_t DENSE_LIMIT = std::uint64_t{1} << 20;
+
+// An element as an index into the dense table; a negative id becomes a huge key, so one comparison
+// with the table's size rules it out.
+template <typename T>
+std::uint64_t _dense_key(T element) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(element));
+}
+
 template <typename T>
 int _size(std::span<const T> sequence) {
     assert(sequence.size() <= static_cast<std::size_t>(INT_MAX / 2) && "both lengths added must fit an int");
@@ -42,69 +53,135 @@ void SequenceMatcher<T>::_index(std::span<const T> a, std::span<const T> b, bool
     const int la = _size(a);
     const int lb = _size(b);
     b_order_.resize(lb);
+    a_ranges_.resize(la);
+    // One more than B: runs_[0] stands before B's first position and never holds a run.
+    if (runs_.size() <= static_cast<std::size_t>(lb)) runs_.resize(lb + 1);
+    if (!_index_dense(a, b)) _index_sorted(a, b);
+
+    // A popular element never starts or continues a run in the search; it can only be picked up
+    // when the block found is extended.
+    if (!popularity_rule || lb < POPULAR_MIN_LENGTH) return;
+    const int most_copies = lb / 100 + 1;
+    for (Group& range : a_ranges_)
+        if (range.last - range.first > most_copies) range.last = range.first;
+}
+
+template <typename T>
+bool SequenceMatcher<T>::_fit_dense(std::span<const T> b) {
+    if (b.empty()) return true;
+    // The smallest and largest as elements, a loop compilers vectorise.
+    T smallest = b[0];
+    T largest = b[0];
+    for (const T& element : b) {
+        smallest = std::min(smallest, element);
+        largest = std::max(largest, element);
+    }
+    if (_dense_key(smallest) >= DENSE_LIMIT || _dense_key(largest) >= DENSE_LIMIT) return false;
+    if (dense_.size() <= _dense_key(largest)) dense_.resize(_dense_key(largest) + 1);
+    return true;
+}
+
+template <typename T>
+void SequenceMatcher<T>::_clear_dense(std::span<const T> b) {
+    for (const T& element : b) dense_[_dense_key(element)] = 0;
+}
+
+template <typename T>
+bool SequenceMatcher<T>::_index_dense(std::span<const T> a, std::span<const T> b) {
+    if (!_fit_dense(b)) return false;
+    const int lb = _size(b);
+    // Sized first, so nothing can throw while the table is half filled. Group 0 stays empty: it is
+    // the range of every element not in B.
+    groups_.assign(lb + 1, Group{});
+    b_groups_.resize(lb);
+    // A counting sort: each group's size, then its place, then its positions in increasing order.
+    int distinct = 0;
+    for (int j = 0; j < lb; ++j) {
+        int& entry = dense_[_dense_key(b[j])];
+        distinct += entry == 0;
+        entry = entry == 0 ? distinct : entry;
+        b_groups_[j] = entry;
+        ++groups_[entry].last;
+    }
+    int offset = 0;
+    for (int group = 1; group <= distinct; ++group) {
+        const int count = groups_[group].last;
+        groups_[group].first = groups_[group].last = offset;
+        offset += count;
+    }
+    for (int j = 0; j < lb; ++j) b_order_[groups_[b_groups_[j]].last++] = j;
+
+    const int la = _size(a);
+    for (int i = 0; i < la; ++i) {
+        const std::uint64_t key = _dense_key(a[i]);
+        a_ranges_[i] = groups_[key < dense_.size() ? dense_[key] : 0];
+    }
+    _clear_dense(b);
+    return true;
+}
+
+template <typename T>
+void SequenceMatcher<T>::_index_sorted(std::span<const T> a, std::span<const T> b) {
     std::iota(b_order_.begin(), b_order_.end(), 0);
     std::sort(b_order_.begin(), b_order_.end(), [&](int x, int y) { return b[x] < b[y] || (b[x] == b[y] && x < y); });
-
-    const bool popular_possible = popularity_rule && lb >= POPULAR_MIN_LENGTH;
-    const int most_copies = lb / 100 + 1;
-    a_first_.resize(la);
-    a_last_.resize(la);
+    const int la = _size(a);
     for (int i = 0; i < la; ++i) {
         const T& element = a[i];
         const auto first = std::lower_bound(b_order_.begin(), b_order_.end(), element,
                                             [&](int position, const T& value) { return b[position] < value; });
         const auto last = std::upper_bound(first, b_order_.end(), element,
                                            [&](const T& value, int position) { return value < b[position]; });
-        a_first_[i] = static_cast<int>(first - b_order_.begin());
-        a_last_[i] = static_cast<int>(last - b_order_.begin());
-        // A popular element never starts or continues a run in the search; it can only be picked up
-        // when the block found is extended.
-        if (popular_possible && a_last_[i] - a_first_[i] > most_copies) a_last_[i] = a_first_[i];
+        a_ranges_[i] = {static_cast<int>(first - b_order_.begin()), static_cast<int>(last - b_order_.begin())};
     }
-
-    if (runs_.size() < static_cast<std::size_t>(lb)) runs_.resize(lb);
 }
 
 template <typename T>
 MatchBlock SequenceMatcher<T>::_longest_match(std::span<const T> a, std::span<const T> b, Region region) {
     const auto [alo, ahi, blo, bhi] = region;
-    // Each run length records its row, so nothing is cleared between rows or searches;
-    // before the counter could wrap, the rows are cleared once.
-    if (row_ > UINT32_MAX - static_cast<std::uint32_t>(ahi - alo) - 2) {
-        std::fill(runs_.begin(), runs_.end(), Run{});
-        row_ = 0;
-    }
-    ++row_;  // a gap, so runs from the previous search's last row are not continued
-
+    // Each position j of B holds the run ending at (row, j) as a stamp: the row's base plus the run's
+    // length. Bases rise by the region's width (the longest a run can be) per row, so a run of the
+    // previous row is exactly a stamp above that row's base, and nothing is ever cleared; 64 bits
+    // cannot wrap. Locals, so the compiler keeps them in registers.
+    std::uint64_t* const runs = runs_.data() + 1;  // runs[-1] is 0, so j - 1 needs no check
+    const int* const order = b_order_.data();
+    const Group* const ranges = a_ranges_.data();
+    const auto width = static_cast<unsigned>(bhi - blo);
+    std::uint64_t previous = stamp_;  // older runs are at most this: none continues into the first row
+    std::uint64_t base = stamp_;
     int best_a = alo;
     int best_b = blo;
     int best_size = 0;
     for (int i = alo; i < ahi; ++i) {
-        ++row_;
-        const int* const first = b_order_.data() + a_first_[i];
-        const int* const last = b_order_.data() + a_last_[i];
-        const int* const low = std::lower_bound(first, last, blo);
-        const int* const high = std::lower_bound(low, last, bhi);
+        const int* const low = order + ranges[i].first;
+        const int* high = order + ranges[i].last;
+        // Positions from bhi up are cut off by halving, those below blo end the walk.
+        if (high != low && high[-1] >= bhi) high = std::lower_bound(low, high, bhi);
         // Walking B's positions downwards lets one array hold both rows: b[j - 1] is read before
         // this row writes it. The longest run of the row wins, the earliest in B among equals.
-        int row_size = 0;
+        std::uint64_t row_best = base;
         int row_end = 0;
-        for (const int* position = high; position != low;) {
-            const int j = *--position;
-            const int size = (j > 0 && runs_[j - 1].row == row_ - 1) ? runs_[j - 1].length + 1 : 1;
-            runs_[j] = {row_, size};
-            if (size >= row_size) {
-                row_size = size;
+        while (high != low) {
+            const int j = *--high;
+            if (j < blo) break;
+            const std::uint64_t before = runs[j - 1];
+            const std::uint64_t run = before > previous ? before + width + 1 : base + 1;
+            runs[j] = run;
+            if (run >= row_best) {
+                row_best = run;
                 row_end = j;
             }
         }
         // Strictly longer only: of equal blocks, the one ending (so starting) earliest in A stays.
+        const int row_size = static_cast<int>(row_best - base);
         if (row_size > best_size) {
             best_a = i - row_size + 1;
             best_b = row_end - row_size + 1;
             best_size = row_size;
         }
+        previous = base;
+        base += width;
     }
+    stamp_ = base;
 
     // The run is extended as far as the elements agree, which only adds popular elements (a run of
     // ordinary ones is already as long as it can be). When the search found nothing, this still
@@ -173,6 +250,19 @@ double SequenceMatcher<T>::similarity_ratio(std::span<const T> a, std::span<cons
 
 template <typename T>
 double SequenceMatcher<T>::quick_ratio_bound(std::span<const T> a, std::span<const T> b) {
+    if (_fit_dense(b)) {
+        for (const T& element : b) ++dense_[_dense_key(element)];
+        int common = 0;
+        for (const T& element : a) {
+            const std::uint64_t key = _dense_key(element);
+            if (key < dense_.size() && dense_[key] > 0) {
+                --dense_[key];
+                ++common;
+            }
+        }
+        _clear_dense(b);
+        return _ratio(common, _size(a) + _size(b));
+    }
     sorted_a_.assign(a.begin(), a.end());
     sorted_b_.assign(b.begin(), b.end());
     std::sort(sorted_a_.begin(), sorted_a_.end());

@@ -32,8 +32,9 @@ struct MatchBlock {
 // The results are those of Python's difflib.SequenceMatcher with no junk function and autojunk equal
 // to the popularity rule, including the ratio's double, so thresholds decide the same way.
 //
-// The object only keeps scratch space between calls (growing to the longest B seen), so one matcher
-// reused for many comparisons allocates little; it borrows nothing beyond a call. Not thread-safe.
+// The object only keeps scratch space between calls (growing to the longest B seen, and to B's largest
+// element while that is under about a million), so one matcher reused for many comparisons allocates
+// little; it borrows nothing beyond a call. Not thread-safe.
 template <typename T>
 class SequenceMatcher {
 public:
@@ -56,22 +57,32 @@ private:
     struct Region {
         int alo, ahi, blo, bhi;
     };
-    struct Run {
-        std::uint32_t row = 0;  // the row of A this length was found in
-        int length = 0;         // of the common run ending at this position of B
+
+    struct Group {
+        int first = 0;  // the element's positions in B are b_order_[first, last)
+        int last = 0;
     };
 
     void _index(std::span<const T> a, std::span<const T> b, bool popularity_rule);
+    bool _index_dense(std::span<const T> a, std::span<const T> b);
+    void _index_sorted(std::span<const T> a, std::span<const T> b);
+    bool _fit_dense(std::span<const T> b);
+    void _clear_dense(std::span<const T> b);
     MatchBlock _longest_match(std::span<const T> a, std::span<const T> b, Region region);
     void _find_blocks(std::span<const T> a, std::span<const T> b, bool popularity_rule);
 
-    std::vector<int> b_order_;             // positions of B sorted by element, then by position
-    std::vector<int> a_first_, a_last_;    // for a[i]: its positions in B are b_order_[first, last)
-    std::vector<Run> runs_;                // indexed by position in B
-    std::uint32_t row_ = 0;                // rises by one per row of A scanned, and between searches
+    std::vector<int> b_order_;             // positions of B grouped by element, ascending within a group
+    std::vector<Group> a_ranges_;          // for a[i]: its positions in B
+    std::vector<std::uint64_t> runs_;      // indexed by 1 + position in B; see _longest_match
+    std::uint64_t stamp_ = 0;              // no run stored is above this
     std::vector<Region> pending_;
     std::vector<MatchBlock> blocks_;
     std::vector<T> sorted_a_, sorted_b_;
+    // Indexed by element, for B's whose elements are all small and not negative: 1 + the element's
+    // group (or, for the quick ratio, its count in B), 0 for an element not in B. All 0 between calls.
+    std::vector<int> dense_;
+    std::vector<Group> groups_;            // 1 + B's distinct elements, in order of first appearance
+    std::vector<int> b_groups_;            // b[j]'s group
 };
 
 extern template class SequenceMatcher<char32_t>;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -35,10 +36,33 @@ struct XmlFree {
 
 bool is_element_node(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
 
+// A walk reaches a node's next sibling only after the node's whole subtree, and the nodes of a large
+// part lie far apart: asking for the sibling on arrival hides most of the wait for memory.
+void prefetch_sibling(const xmlNode* node) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (node != nullptr) __builtin_prefetch(node->next);
+#else
+    (void)node;
+#endif
+}
+
+// Equal C strings; the first characters are compared before the call, as most names differ there.
+bool same_text(const char* a, const char* b) { return a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0); }
+
+const char* namespace_of(const xmlNode* node) {
+    return node->ns != nullptr && node->ns->href != nullptr ? as_char(node->ns->href) : "";
+}
+
 bool has_name(const xmlNode* node, QName name) {
-    if (!is_element_node(node) || std::strcmp(as_char(node->name), name.local) != 0) return false;
-    const char* ns = node->ns != nullptr && node->ns->href != nullptr ? as_char(node->ns->href) : "";
-    return std::strcmp(ns, name.ns) == 0;
+    return is_element_node(node) && same_text(as_char(node->name), name.local) && same_text(namespace_of(node), name.ns);
+}
+
+bool has_any_name(const xmlNode* node, std::span<const QName> names) {
+    if (!is_element_node(node)) return false;
+    const char* local = as_char(node->name);
+    for (const QName& name : names)
+        if (same_text(local, name.local) && same_text(namespace_of(node), name.ns)) return true;
+    return false;
 }
 
 // The prefix a namespace usually has in Word's parts, used only when a part has never declared it.
@@ -143,14 +167,71 @@ std::string _last_error(xmlParserCtxt* context) {
     return message;
 }
 
+// Bytes that libxml2's serialiser writes unchanged in both attribute values and text: printable ASCII
+// other than the markup characters.
+bool _plain_bytes(const xmlChar* text) {
+    for (; *text != 0; ++text)
+        if (*text < 0x20 || *text > 0x7E || *text == '<' || *text == '>' || *text == '&' || *text == '"') return false;
+    return true;
+}
+
+void _write_name(const xmlNode* node, std::string& out) {
+    if (node->ns != nullptr && node->ns->prefix != nullptr) {
+        out += as_char(node->ns->prefix);
+        out += ':';
+    }
+    out += as_char(node->name);
+}
+
+// Writes an element exactly as xmlNodeDump writes it (no indenting) when the subtree holds only
+// elements without namespace declarations of their own, attributes and text in plain bytes: the
+// property elements that the self-check compares by the thousand. False for anything else, whose
+// output is then left unfinished; the caller falls back on libxml2's own serialiser.
+bool _write_plain(const xmlNode* node, std::string& out, int depth) {
+    constexpr int MAX_DEPTH = 64;
+    if (node->type != XML_ELEMENT_NODE || node->nsDef != nullptr || depth > MAX_DEPTH) return false;
+    out += '<';
+    _write_name(node, out);
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (attribute->type != XML_ATTRIBUTE_NODE) return false;
+        out += ' ';
+        if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
+            out += as_char(attribute->ns->prefix);
+            out += ':';
+        }
+        out += as_char(attribute->name);
+        out += "=\"";
+        for (const xmlNode* text = attribute->children; text != nullptr; text = text->next) {
+            if (text->type != XML_TEXT_NODE || (text->content != nullptr && !_plain_bytes(text->content))) return false;
+            if (text->content != nullptr) out += as_char(text->content);
+        }
+        out += '"';
+    }
+    if (node->children == nullptr) {
+        out += "/>";
+        return true;
+    }
+    out += '>';
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE) {
+            if (child->name == xmlStringTextNoenc || (child->content != nullptr && !_plain_bytes(child->content)))
+                return false;
+            if (child->content != nullptr) out += as_char(child->content);
+        } else if (child->parent != node || !_write_plain(child, out, depth + 1)) {
+            return false;
+        }
+    }
+    out += "</";
+    _write_name(node, out);
+    out += '>';
+    return true;
+}
+
 void collect_descendants(const xmlNode* node, std::span<const QName> names, std::vector<Element>& out) {
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+        prefetch_sibling(child);
         if (child->type != XML_ELEMENT_NODE) continue;
-        for (const QName& name : names)
-            if (has_name(child, name)) {
-                out.emplace_back(child);
-                break;
-            }
+        if (has_any_name(child, names)) out.emplace_back(child);
         collect_descendants(child, names, out);
     }
 }
@@ -167,11 +248,7 @@ bool Element::is_text() const {
 
 bool Element::is(QName name) const { return has_name(node_, name); }
 
-bool Element::is_any(std::span<const QName> names) const {
-    for (const QName& name : names)
-        if (has_name(node_, name)) return true;
-    return false;
-}
+bool Element::is_any(std::span<const QName> names) const { return has_any_name(node_, names); }
 
 QName Element::name() const {
     if (!is_element()) return {"", ""};
@@ -203,6 +280,7 @@ Element Element::first_element() const {
     if (node_ == nullptr) return {};
     xmlNode* child = node_->children;
     while (child != nullptr && child->type != XML_ELEMENT_NODE) child = child->next;
+    prefetch_sibling(child);
     return Element(child);
 }
 
@@ -210,6 +288,7 @@ Element Element::next_element() const {
     if (node_ == nullptr) return {};
     xmlNode* sibling = node_->next;
     while (sibling != nullptr && sibling->type != XML_ELEMENT_NODE) sibling = sibling->next;
+    prefetch_sibling(sibling);
     return Element(sibling);
 }
 
@@ -322,6 +401,8 @@ std::string Element::content() const {
 
 std::string Element::serialise() const {
     if (node_ == nullptr) return {};
+    std::string plain;
+    if (_write_plain(node_, plain, 0)) return plain;
     struct BufferFree {
         void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
     };

@@ -2,6 +2,7 @@
 #include "engine/results/self_check.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/package/text.h"
 #include "engine/package/vocabulary.h"
@@ -51,18 +52,12 @@ Units units_of(Element root, std::span<const Element> skip) {
     return units;
 }
 
-bool in_inserted_row(Element paragraph) {
-    for (Element up = paragraph.parent(); up; up = up.parent())
-        if (up.is(w("tr")) && up.child(w("trPr")).child(w("ins"))) return true;
-    return false;
-}
+bool inserted_row(Element element) { return element.is(w("tr")) && element.child(w("trPr")).child(w("ins")); }
 
-// Paragraphs that rejecting every change would keep.
-std::vector<Element> surviving_paragraphs(Element unit) {
-    std::vector<Element> out;
-    for (Element paragraph : unit.descendants(w("p")))
-        if (!paragraph.has_ancestor_in(INS_TAGS) && !in_inserted_row(paragraph)) out.push_back(paragraph);
-    return out;
+bool in_inserted_row(Element element) {
+    for (Element up = element; up; up = up.parent())
+        if (inserted_row(up)) return true;
+    return false;
 }
 
 bool mark_inserted(Element paragraph) {
@@ -72,27 +67,77 @@ bool mark_inserted(Element paragraph) {
     return false;
 }
 
-std::u32string unit_text(Element unit) {
-    std::u32string text;
-    for (Element paragraph : surviving_paragraphs(unit)) {
-        text += _reject_text(paragraph);
-        if (!mark_inserted(paragraph)) text.push_back(U'\n');
-    }
-    return text;
-}
+// A paragraph that rejecting every change would keep (no insertion and no inserted row above it),
+// with its own runs that rejecting keeps: those whose nearest paragraph it is, with no insertion
+// between the two.
+struct Survivor {
+    Element paragraph;
+    std::vector<Element> runs;
+};
 
-// Runs whose nearest paragraph is `paragraph` and that rejecting would keep.
-std::vector<Element> own_runs(Element paragraph) {
-    std::vector<Element> out;
-    for (Element run : paragraph.descendants(w("r"))) {
-        if (run.ancestor(w("p")) != paragraph) continue;
-        bool inserted = false;
-        for (Element up = run.parent(); up && up != paragraph; up = up.parent())
-            if (up.is_any(INS_TAGS)) inserted = true;
-        if (!inserted) out.push_back(run);
+// Hands the surviving paragraphs below a unit to `use` in document order, with their own runs when
+// asked, from one walk that carries what lies above each element instead of looking up from every
+// paragraph and run. Each paragraph is handed over as soon as the outermost paragraph around it has
+// been walked, while its nodes are still in the processor's cache.
+class SurvivorWalk {
+public:
+    using Use = std::function<void(const Survivor&)>;
+
+    static void each(Element unit, bool with_runs, const Use& use) {
+        SurvivorWalk walk(with_runs, use);
+        const bool inserted = unit.is_any(INS_TAGS) || unit.has_ancestor_in(INS_TAGS);
+        walk._visit_children(unit, {inserted, in_inserted_row(unit), -1, false});
+        walk._hand_over();
     }
-    return out;
-}
+
+private:
+    struct Above {
+        bool inserted;      // an insertion at any height
+        bool inserted_row;  // a row whose insertion is tracked, at any height
+        int owner;          // the nearest paragraph's place in `waiting_` when it survives, else -1
+        bool between;       // an insertion between the nearest paragraph and here
+    };
+
+    SurvivorWalk(bool with_runs, const Use& use) : with_runs_(with_runs), use_(use) {}
+
+    void _visit_children(Element element, Above above) {
+        for (Element child = element.first_element(); child; child = child.next_element()) {
+            Above below = above;
+            if (child.is(w("p"))) {
+                below.owner = -1;
+                if (!above.inserted && !above.inserted_row) {
+                    below.owner = static_cast<int>(waiting_.size());
+                    waiting_.push_back({child, {}});
+                }
+                below.between = false;
+                ++open_paragraphs_;
+                _visit_children(child, below);
+                if (--open_paragraphs_ == 0) _hand_over();
+                continue;
+            }
+            if (child.is_any(INS_TAGS)) {
+                below.inserted = true;
+                below.between = true;
+            } else if (child.is(w("r"))) {
+                if (with_runs_ && above.owner >= 0 && !above.between)
+                    waiting_[static_cast<std::size_t>(above.owner)].runs.push_back(child);
+            } else if (inserted_row(child)) {
+                below.inserted_row = true;
+            }
+            _visit_children(child, below);
+        }
+    }
+
+    void _hand_over() {
+        for (const Survivor& survivor : waiting_) use_(survivor);
+        waiting_.clear();
+    }
+
+    bool with_runs_;
+    const Use& use_;
+    std::vector<Survivor> waiting_;  // in document order; owners index into it
+    int open_paragraphs_ = 0;
+};
 
 void push_run(std::vector<std::pair<std::string, int>>& list, std::string key, int count) {
     if (count == 0) return;
@@ -140,17 +185,72 @@ std::optional<int> first_difference(const std::vector<std::pair<std::string, int
 
 // Moves a position among the characters of the formatting view onto the unit's rejected text, which
 // has a line feed after every paragraph whose mark is not inserted.
-int carried_position(Element unit, int position) {
+int carried_position(const std::vector<ParagraphLength>& paragraphs, int position) {
     int characters = 0;
     int line_feeds = 0;
-    for (Element paragraph : surviving_paragraphs(unit)) {
-        int own = 0;
-        for (Element run : own_runs(paragraph)) own += length_of(run_text(run));
-        if (position < characters + own) break;
-        characters += own;
-        if (!mark_inserted(paragraph)) ++line_feeds;
+    for (const ParagraphLength& paragraph : paragraphs) {
+        if (position < characters + paragraph.characters) break;
+        characters += paragraph.characters;
+        if (paragraph.line_feed) ++line_feeds;
     }
     return position + line_feeds;
+}
+
+// The views of a story part, read in one walk over its surviving paragraphs: the rejected text of each
+// unit (sorted when the units are notes) and the formatting, with the paragraph lengths when there is
+// exactly one unit.
+struct PartViews {
+    std::vector<std::u32string> text;
+    FormattingView formats;
+    std::optional<std::vector<ParagraphLength>> lengths;
+};
+
+PartViews part_views(Element root, std::span<const Element> skip, bool with_text, bool with_formats) {
+    const Units units = units_of(root, skip);
+    PartViews views;
+    const bool with_lengths = with_formats && units.elements.size() == 1;
+    if (with_lengths) views.lengths.emplace();
+    for (Element unit : units.elements) {
+        std::u32string text;
+        SurvivorWalk::each(unit, with_formats, [&](const Survivor& survivor) {
+            const Element paragraph = survivor.paragraph;
+            const bool line_feed = !mark_inserted(paragraph);
+            if (with_text) {
+                text += _reject_text(paragraph);
+                if (line_feed) text.push_back(U'\n');
+            }
+            if (!with_formats) return;
+            int own = 0;
+            for (Element run : survivor.runs) {
+                const int length = length_of(run_text(run));
+                own += length;
+                push_run(views.formats.characters, _canon(_rejected_props(run.child(w("rPr")), w("rPrChange"))), length);
+            }
+            if (line_feed) push_run(views.formats.paragraphs, _canon(_rejected_props(paragraph.child(w("pPr")), w("pPrChange"))), 1);
+            if (with_lengths) views.lengths->push_back({own, line_feed});
+        });
+        if (with_text) views.text.push_back(std::move(text));
+    }
+    if (units.notes) std::sort(views.text.begin(), views.text.end());
+    return views;
+}
+
+std::optional<std::string> missing_changes(const FingerprintCounts& before, const PartsMap& main_parts) {
+    const FingerprintCounts after = revision_fingerprints(main_parts);
+    int missing = 0;
+    const Fingerprint* example = nullptr;
+    for (const auto& [fingerprint, count] : before.entries()) {
+        const int gone = count - after.count(fingerprint);
+        if (gone <= 0) continue;
+        missing += gone;
+        if (example == nullptr) example = &fingerprint;
+    }
+    if (missing == 0) return std::nullopt;
+    const std::string kind = example->element.substr(example->element.rfind('}') + 1);
+    return "FAILED: " + std::to_string(missing) +
+           " of the main document's existing tracked changes changed or went missing, e.g. " + example->author +
+           "'s " + kind + " \"" + excerpt(example->text, 40) + "\" in " + example->part +
+           ". Please check the output carefully.";
 }
 
 }  // namespace
@@ -196,30 +296,11 @@ FingerprintCounts revision_fingerprints(const PartsMap& parts) {
 }
 
 std::optional<std::string> preservation_check(const PartsMap& reference, const PartsMap& main_parts) {
-    const FingerprintCounts before = revision_fingerprints(reference);
-    const FingerprintCounts after = revision_fingerprints(main_parts);
-    int missing = 0;
-    const Fingerprint* example = nullptr;
-    for (const auto& [fingerprint, count] : before.entries()) {
-        const int gone = count - after.count(fingerprint);
-        if (gone <= 0) continue;
-        missing += gone;
-        if (example == nullptr) example = &fingerprint;
-    }
-    if (missing == 0) return std::nullopt;
-    const std::string kind = example->element.substr(example->element.rfind('}') + 1);
-    return "FAILED: " + std::to_string(missing) +
-           " of the main document's existing tracked changes changed or went missing, e.g. " + example->author +
-           "'s " + kind + " \"" + excerpt(example->text, 40) + "\" in " + example->part +
-           ". Please check the output carefully.";
+    return missing_changes(revision_fingerprints(reference), main_parts);
 }
 
 std::vector<std::u32string> reject_view(Element root, std::span<const Element> skip) {
-    const Units units = units_of(root, skip);
-    std::vector<std::u32string> texts;
-    for (Element unit : units.elements) texts.push_back(unit_text(unit));
-    if (units.notes) std::sort(texts.begin(), texts.end());
-    return texts;
+    return part_views(root, skip, true, false).text;
 }
 
 std::string _canon(Element props) {
@@ -247,46 +328,43 @@ Element _rejected_props(Element holder, QName change_tag) {
 }
 
 FormattingView formatting_view(Element root, std::span<const Element> skip) {
-    FormattingView view;
-    for (Element unit : units_of(root, skip).elements) {
-        for (Element paragraph : surviving_paragraphs(unit)) {
-            for (Element run : own_runs(paragraph))
-                push_run(view.characters, _canon(_rejected_props(run.child(w("rPr")), w("rPrChange"))),
-                         length_of(run_text(run)));
-            if (!mark_inserted(paragraph))
-                push_run(view.paragraphs, _canon(_rejected_props(paragraph.child(w("pPr")), w("pPrChange"))), 1);
-        }
-    }
-    return view;
+    return part_views(root, skip, false, true).formats;
 }
 
-std::string self_check(const std::filesystem::path& main_path, const PartsMap& main_parts,
+SelfCheckReference self_check_reference(const PartsMap& main_parts) {
+    SelfCheckReference reference;
+    reference.fingerprints = revision_fingerprints(main_parts);
+    for (const auto& [name, part] : main_parts) {
+        PartViews views = part_views(part.root(), {}, true, true);
+        reference.parts.push_back({name, std::move(views.text), std::move(views.formats), std::move(views.lengths)});
+    }
+    return reference;
+}
+
+std::string self_check(const SelfCheckReference& original, const PartsMap& main_parts,
                        std::span<const Element> copied_notes) {
-    const PartsMap reference = load_parts(main_path);
-    if (std::optional<std::string> failure = preservation_check(reference, main_parts)) return *failure;
-    const int existing = revision_fingerprints(reference).total();
+    if (std::optional<std::string> failure = missing_changes(original.fingerprints, main_parts)) return *failure;
+    const int existing = original.fingerprints.total();
 
     for (const auto& [name, part] : main_parts) {
-        const Document* original = reference.find(name);
-        if (original == nullptr) continue;
-        const std::vector<std::u32string> before = reject_view(original->root());
-        const std::vector<std::u32string> after = reject_view(part.root(), copied_notes);
-        if (before != after) {
+        const auto found = std::find_if(original.parts.begin(), original.parts.end(),
+                                        [&](const SelfCheckReference::Part& entry) { return entry.name == name; });
+        if (found == original.parts.end()) continue;
+        const std::vector<std::u32string>& before = found->text;
+        const PartViews after = part_views(part.root(), copied_notes, true, true);
+        if (before != after.text) {
             const std::u32string a = joined(before);
-            const std::u32string b = joined(after);
+            const std::u32string b = joined(after.text);
             const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
             const int at = static_cast<int>(mismatch.first - a.begin());
             return "FAILED in " + name + ": rejecting the changes doesn't restore the original near \"" +
                    excerpt(slice(a, at - 30, at + 30), 70) + "\". Please check the output carefully.";
         }
-        const FormattingView formats_before = formatting_view(original->root());
-        const FormattingView formats_after = formatting_view(part.root(), copied_notes);
-        if (formats_before != formats_after) {
+        if (found->formats != after.formats) {
             std::string location;
-            const std::optional<int> at = first_difference(formats_before.characters, formats_after.characters);
-            const Units units = units_of(original->root(), {});
-            if (at && before.size() == 1 && units.elements.size() == 1) {
-                const int carried = carried_position(units.elements.front(), *at);
+            const std::optional<int> at = first_difference(found->formats.characters, after.formats.characters);
+            if (at && before.size() == 1 && found->lengths) {
+                const int carried = carried_position(*found->lengths, *at);
                 location = " near \"" + excerpt(slice(before.front(), carried - 20, carried + 30), 70) + "\"";
             }
             return "FAILED in " + name + ": rejecting the changes doesn't restore the original formatting" + location +
@@ -298,6 +376,11 @@ std::string self_check(const std::filesystem::path& main_path, const PartsMap& m
     return "PASSED (rejecting every transferred change gives back the original main document exactly, text and "
            "formatting" +
            kept + ")";
+}
+
+std::string self_check(const std::filesystem::path& main_path, const PartsMap& main_parts,
+                       std::span<const Element> copied_notes) {
+    return self_check(self_check_reference(load_parts(main_path)), main_parts, copied_notes);
 }
 
 }  // namespace engine

@@ -62,8 +62,34 @@ std::string _canon(Element props);
 // The properties as they were before a tracked formatting change, or the element itself.
 Element _rejected_props(Element holder, QName change_tag);
 
-// Runs the check over the edited story parts against a fresh load of the main package and returns
-// its one message, "PASSED (...)" or "FAILED...".
+// How one surviving paragraph of a part reads: its own characters in the formatting view, and whether
+// a line feed follows it in the rejected text (its mark is not inserted).
+struct ParagraphLength {
+    int characters = 0;
+    bool line_feed = false;
+};
+
+// The original's side of the check, taken from the main document's story parts as read, before any
+// edit: the same as a fresh load of the package would give, without a second load. Holds copies only,
+// so the trees may be edited afterwards.
+struct SelfCheckReference {
+    struct Part {
+        std::string name;
+        std::vector<std::u32string> text;  // reject_view of the part
+        FormattingView formats;            // formatting_view of the part
+        // Each surviving paragraph in order, for a part of exactly one unit; no value otherwise.
+        std::optional<std::vector<ParagraphLength>> lengths;
+    };
+    FingerprintCounts fingerprints;  // revision_fingerprints of the parts
+    std::vector<Part> parts;         // in the order of the parts map
+};
+SelfCheckReference self_check_reference(const PartsMap& main_parts);
+
+// Runs the check over the edited story parts against the original and returns its one message,
+// "PASSED (...)" or "FAILED...". Parts that the original lacks are not checked.
+std::string self_check(const SelfCheckReference& original, const PartsMap& main_parts,
+                       std::span<const Element> copied_notes = {});
+// The same, against a fresh load of the main package.
 std::string self_check(const std::filesystem::path& main_path, const PartsMap& main_parts,
                        std::span<const Element> copied_notes = {});
 

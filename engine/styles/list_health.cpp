@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/package/package.h"
 #include "engine/package/zip.h"
 
 namespace engine {
@@ -51,6 +52,26 @@ bool _is_word_xml(const std::string& name) {
     return name.starts_with("word/") && name.ends_with(".xml") && name != NUMBERING_PART;
 }
 
+// The story parts' ids come from `story_ids` when given, else from their entries like any other part.
+std::optional<ListStats> _list_health(const std::filesystem::path& path, const std::set<std::string>* story_ids) {
+    const ZipReader archive = ZipReader::open(path);
+    const std::optional<std::string> numbering_bytes = archive.read(NUMBERING_PART);
+    if (!numbering_bytes) return std::nullopt;
+    const Document numbering =
+        Document::parse(*numbering_bytes, std::string(NUMBERING_PART) + " in " + display_path(path));
+
+    // Parsed one at a time: only the ids are kept, never the trees.
+    std::set<std::string> used = story_ids != nullptr ? *story_ids : std::set<std::string>{};
+    for (std::size_t i = 0; i < archive.names().size(); ++i) {
+        const std::string& name = archive.names()[i];
+        if (!_is_word_xml(name) || (story_ids != nullptr && story_part(name))) continue;
+        const Document part = Document::parse(archive.read(i), name + " in " + display_path(path));
+        const Element root = part.root();
+        used.merge(used_num_ids(std::span<const Element>(&root, 1)));
+    }
+    return list_stats(numbering.root(), used);
+}
+
 }  // namespace
 
 std::set<std::string> used_num_ids(std::span<const Element> roots) {
@@ -78,23 +99,10 @@ RemovalCounts remove_unused_lists(Element numbering, const std::set<std::string>
     return {static_cast<int>(usage.unused_templates.size()), static_cast<int>(usage.unused_lists.size())};
 }
 
-std::optional<ListStats> list_health(const std::filesystem::path& path) {
-    const ZipReader archive = ZipReader::open(path);
-    const std::optional<std::string> numbering_bytes = archive.read(NUMBERING_PART);
-    if (!numbering_bytes) return std::nullopt;
-    const Document numbering =
-        Document::parse(*numbering_bytes, std::string(NUMBERING_PART) + " in " + display_path(path));
+std::optional<ListStats> list_health(const std::filesystem::path& path) { return _list_health(path, nullptr); }
 
-    // Parsed one at a time: only the ids are kept, never the trees.
-    std::set<std::string> used;
-    for (std::size_t i = 0; i < archive.names().size(); ++i) {
-        const std::string& name = archive.names()[i];
-        if (!_is_word_xml(name)) continue;
-        const Document part = Document::parse(archive.read(i), name + " in " + display_path(path));
-        const Element root = part.root();
-        used.merge(used_num_ids(std::span<const Element>(&root, 1)));
-    }
-    return list_stats(numbering.root(), used);
+std::optional<ListStats> list_health(const std::filesystem::path& path, const std::set<std::string>& story_ids) {
+    return _list_health(path, &story_ids);
 }
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 
 #include "engine/editor/editor.h"
 #include "engine/matching/main_pool.h"
-#include "engine/package/census.h"
 #include "engine/package/errors.h"
 #include "engine/package/package.h"
 #include "engine/package/vocabulary.h"
@@ -30,18 +29,39 @@ constexpr const char* DRAFTING_NOTE_REASON = "Matches your list of drafting note
 constexpr const char* COMMENT_NOT_COPIED_REASON =
     "Copying the rider's comments isn't done by this version, so this comment isn't in the output.";
 
-// One above the largest whole-number w:id in the story parts, so new revisions never repeat an id.
-int first_revision_id(const PartsMap& parts) {
-    long long largest = 0;
-    for (const auto& [name, part] : parts)
-        for (const std::string& value : part.xpath_strings("//@w:id")) {
+// What the finishing stages and the editor need of the main document's story parts as read, gathered
+// in one walk over every element.
+struct MainSurvey {
+    long long largest_id = 0;        // the largest whole-number w:id, 0 for none
+    std::set<std::string> list_ids;  // used_num_ids of the parts
+};
+
+void survey_element(Element element, MainSurvey& survey) {
+    // Every w:id attribute counts, even a second one spelled with another prefix for the same namespace.
+    if (element.has_attribute(w("id")))
+        for (const Attribute& attribute : element.attributes()) {
+            if (!(attribute.name == w("id"))) continue;
+            const std::string& value = attribute.value;
             const std::size_t digits = value.starts_with('-') ? 1 : 0;
             if (value.size() == digits || value.size() - digits > 12) continue;
             if (!std::all_of(value.begin() + static_cast<long>(digits), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
-            largest = std::max(largest, std::stoll(value));
+            survey.largest_id = std::max(survey.largest_id, std::stoll(value));
         }
-    return static_cast<int>(std::min<long long>(largest + 1, INT_MAX));
+    if (element.is(w("numId")))
+        if (std::optional<std::string> value = element.attribute(w("val"))) survey.list_ids.insert(*value);
+    for (Element child = element.first_element(); child; child = child.next_element()) survey_element(child, survey);
+}
+
+MainSurvey survey(const PartsMap& parts) {
+    MainSurvey found;
+    for (const auto& [name, part] : parts) survey_element(part.root(), found);
+    return found;
+}
+
+// One above the largest whole-number w:id in the story parts, so new revisions never repeat an id.
+int first_revision_id(const MainSurvey& survey) {
+    return static_cast<int>(std::min<long long>(survey.largest_id + 1, INT_MAX));
 }
 
 // Notes whose reference was inserted or deleted travel whole with it, never as text of their own.
@@ -76,11 +96,15 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
     // Read. The trees are declared before everything that borrows them, so they are freed last.
     const PartsMap rider_parts = load_parts(rider_path);
     PartsMap main_parts = load_parts(main_path);
-    std::optional<UntrackedSummary> untracked = untracked_differences(load_parts(rider_path), main_parts);
+    // Whatever compares with the documents as read is taken from these trees before anything edits
+    // them, so neither package is read twice.
+    std::optional<UntrackedSummary> untracked = untracked_differences(rider_parts, main_parts);
 
     // Check.
     const Document* main_document = main_parts.find("word/document.xml");
     if (main_document == nullptr) throw Error(NOT_A_WORD_DOCUMENT);
+    const SelfCheckReference original = self_check_reference(main_parts);
+    const MainSurvey as_read = survey(main_parts);
 
     // Styles, then the preparation of styles and lists for what the selected authors used. Nothing is
     // imported yet, so the styles parts stay as read and the numbering counts as unchanged.
@@ -90,13 +114,13 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
 
     // The editor, over the main document part, with one revision sequence for every pool.
     const NoteFinder finder(options.ignore_labels);
-    Editor editor(main_document->root(), style_map, first_revision_id(main_parts), selected,
+    Editor editor(main_document->root(), style_map, first_revision_id(as_read), selected,
                   !options.keep_rider_formatting, &finder);
 
     const std::set<NoteKey> skip_notes = notes_handled_elsewhere(rider_parts);
+    // The reference fingerprints every tracked change of the main document, so its authors are theirs.
     std::set<std::string> main_authors;
-    for (const auto& [name, part] : main_parts)
-        for (const auto& [author, count] : count_authors(part.root())) main_authors.insert(author);
+    for (const auto& [fingerprint, count] : original.fingerprints.entries()) main_authors.insert(fingerprint.author);
     std::set<std::string> accepted;
     std::set_difference(main_authors.begin(), main_authors.end(), selected.begin(), selected.end(),
                         std::inserter(accepted, accepted.end()));
@@ -141,7 +165,7 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
             }
 
     ExtraMap extra;
-    outcome.check = self_check(main_path, main_parts);
+    outcome.check = self_check(original, main_parts);
 
     std::vector<const Change*> results;
     for (const Change& record : outcome.records) results.push_back(&record);
@@ -152,7 +176,7 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
         outcome.comments_added = review.added;
     }
 
-    outcome.health.before = list_health(main_path);
+    outcome.health.before = list_health(main_path, as_read.list_ids);
     outcome.health.untracked = std::move(untracked);
     if (options.clean_lists && outcome.health.before) {
         std::optional<Document> numbering = current_part(main_path, extra, "word/numbering.xml");

@@ -14,7 +14,9 @@
 #include "engine/package/test_docx.h"
 #include "engine/package/text.h"
 #include "engine/package/zip.h"
+#include "engine/package/tables.h"
 #include "engine/results/self_check.h"
+#include "engine/transfer/transfer.h"
 
 namespace engine {
 namespace {
@@ -291,6 +293,69 @@ TEST(TransferDocumentsCorpus, EveryPairKeepsThePromises) {
         for (const std::string& part : after->second)
             EXPECT_TRUE(before != failed_before.end() && before->second.count(part) != 0) << part << " fails only after";
     }
+}
+
+// The real riders whose tracked changes add and delete rows, insert tables whole or split paragraphs:
+// each such result is applied, or waits for review with the reason the user is given; and a table
+// the rider inserted at a break of a split paragraph stands between the pieces.
+TEST(TransferDocumentsCorpus, CarriesRowsTablesAndSplits) {
+    const std::set<std::string> reasons = {NO_ROW_MATCH_REASON,   NO_ROW_PLACE_REASON,     NO_TABLE_PLACE_REASON,
+                                           SPLIT_NO_MATCH_REASON, SPLIT_NOT_PLACED_REASON, SPLIT_UNSAFE_REASON};
+    const struct {
+        const char* rider;
+        std::map<Kind, int> applied;  // by kind of result
+    } cases[] = {
+        {"ptools__RP011-deleted-rows.docx", {{Kind::del_row, 6}}},
+        {"ptools__RP012-inserted-rows.docx", {{Kind::new_row, 4}}},
+        {"aspose__cell-revisions.docx", {{Kind::new_row, 1}}},
+        {"ptools__RP001-tracked-revisions.docx", {{Kind::del_row, 5}, {Kind::new_table, 1}, {Kind::para_split, 2}}},
+        // LibreOffice marks the text and paragraphs of its new table inserted, not its rows: the text
+        // travels paragraph by paragraph.
+        {"docxrs__libreoffice-insert-table.docx", {}},
+    };
+    TempDir out;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.rider);
+        std::string main;
+        for (const Pair& pair : corpus_pairs())
+            if (pair.rider == test.rider) main = pair.main;
+        ASSERT_FALSE(main.empty());
+        const std::filesystem::path rider = testing::corpus_dir() / "real" / test.rider;
+        const TransferOutcome outcome =
+            transfer_documents(rider, testing::corpus_dir() / "pairs" / main, out / test.rider, everyone(rider));
+        EXPECT_THAT(outcome.check, StartsWith("PASSED"));
+        std::map<Kind, int> applied;
+        for (const Change& record : outcome.records) {
+            if (record.kind != Kind::new_row && record.kind != Kind::del_row && record.kind != Kind::new_table &&
+                record.kind != Kind::para_split)
+                continue;
+            if (record.status == Status::applied) {
+                ++applied[record.kind];
+            } else {
+                EXPECT_EQ(record.status, Status::review);
+                EXPECT_TRUE(reasons.count(record.reason) != 0 || record.reason.starts_with("Contains ")) << record.reason;
+            }
+        }
+        EXPECT_EQ(applied, test.applied);
+    }
+
+    // "Order of injection:" and the table after it were typed at a break of a blank line.
+    const PartsMap result = load_parts(out / "ptools__RP001-tracked-revisions.docx");
+    auto inserted_mark = [](Element paragraph) {
+        return paragraph.is(w("p")) && paragraph.child(w("pPr")).child(w("rPr")).child(w("ins"));
+    };
+    int found = 0;
+    for (Element table : result.find("word/document.xml")->root().descendants(w("tbl"))) {
+        const Element first = rows_of(table).front();
+        if (main_row_text(first) != U"Name of the preparations | No. of injections | Purpose" ||
+            !first.child(w("trPr")).child(w("ins")))
+            continue;
+        ++found;
+        EXPECT_TRUE(inserted_mark(table.previous_element()));
+        EXPECT_EQ(visible_text(table.previous_element()), U"Order of injection:");
+        EXPECT_TRUE(inserted_mark(table.next_element()));
+    }
+    EXPECT_EQ(found, 1);
 }
 
 }  // namespace

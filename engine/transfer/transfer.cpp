@@ -9,18 +9,14 @@
 #include "engine/package/text.h"
 #include "engine/package/vocabulary.h"
 #include "engine/styles/formatting.h"
+#include "engine/transfer/transfer_internal.h"
 
 namespace engine {
 namespace {
 
-bool is_pending(const Change* change) { return change->status == Status::pending; }
-
-void to_review(Change& change, const std::string& reason) {
-    change.status = Status::review;
-    change.reason = reason;
-}
-
-bool blank(std::u32string_view text) { return normalise(text).empty(); }
+using transfer_internal::blank;
+using transfer_internal::is_pending;
+using transfer_internal::to_review;
 
 // Blank once every tracked change in it is rejected: nothing but whitespace would remain.
 bool blank_main_paragraph(Element element) { return element.is(w("p")) && blank(_reject_text(element)); }
@@ -162,21 +158,6 @@ std::optional<Element> Transfer::match_para(int index) {
         answer = main.paras()[static_cast<std::size_t>(*found)];
     para_match[index] = answer;
     if (answer) last_main = *answer;
-    return answer;
-}
-
-std::optional<Element> Transfer::match_row(const RiderRow& row) {
-    if (const auto placed = placed_rows.find(row.element); placed != placed_rows.end()) return placed->second;
-    if (row.kind == RowKind::ins) return std::nullopt;
-    if (const auto cached = row_match.find(row.element); cached != row_match.end()) return cached->second;
-    std::optional<Element> answer;
-    bool only_separators = true;
-    for (char32_t c : row.orig)
-        if (!is_space(c) && c != U'|') only_separators = false;
-    if (!only_separators)
-        if (const std::optional<int> found = main.row_matcher().match(row.orig))
-            answer = main.rows()[static_cast<std::size_t>(*found)];
-    row_match[row.element] = answer;
     return answer;
 }
 
@@ -342,6 +323,43 @@ std::optional<Element> Transfer::_blank_by_neighbours(const RiderPara& paragraph
     return std::nullopt;
 }
 
+// The changes the paragraph already holds, now "already", each with the mark that holds it.
+std::vector<std::pair<Change*, Element>> Transfer::_already_there(Element target, std::span<Change* const> changes) {
+    // By author and wording; each mark answers for one change.
+    using Key = std::tuple<std::string, std::string, std::u32string>;
+    std::map<Key, std::vector<Element>> present;
+    const std::vector<Element> marks = text_marks(target);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const std::string kind = mark_kind(marks[i]);
+        const std::string author = author_date(marks[i]).author;
+        present[{kind, author, normalise(runs_text(marks[i]))}].push_back(marks[i]);
+        std::u32string chain = runs_text(marks[i]);
+        for (std::size_t j = i + 1; j < marks.size(); ++j) {
+            if (marks[j] != marks[j - 1].next_element() || mark_kind(marks[j]) != kind ||
+                author_date(marks[j]).author != author)
+                break;
+            chain += runs_text(marks[j]);
+            present[{kind, author, normalise(chain)}].push_back(marks[i]);
+        }
+    }
+    std::unordered_set<Element> answered;
+    std::vector<std::pair<Change*, Element>> already;
+    for (Change* change : changes) {
+        if (!is_pending(change) || change->kind == Kind::format) continue;
+        const auto found = present.find({change->kind == Kind::ins ? "ins" : "del", change->author, normalise(change->text)});
+        if (found == present.end()) continue;
+        for (Element mark : found->second) {
+            if (answered.count(mark) != 0) continue;
+            answered.insert(mark);
+            change->status = Status::already;
+            change->reason = ALREADY_REASON;
+            already.emplace_back(change, mark);
+            break;
+        }
+    }
+    return already;
+}
+
 void Transfer::_edit_paragraph(RiderPara& paragraph) {
     std::vector<Change*> changes;
     for (Change& change : paragraph.changes)
@@ -369,41 +387,14 @@ void Transfer::_edit_paragraph(RiderPara& paragraph) {
     const Element main_paragraph = *target;
     for (Change* change : changes) change->anchor = main_paragraph;
 
-    // Changes the main document already holds, by author and wording; each mark answers for one change.
-    using Key = std::tuple<std::string, std::string, std::u32string>;
-    std::map<Key, std::vector<Element>> present;
-    const std::vector<Element> marks = text_marks(main_paragraph);
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        const std::string kind = mark_kind(marks[i]);
-        const std::string author = author_date(marks[i]).author;
-        present[{kind, author, normalise(runs_text(marks[i]))}].push_back(marks[i]);
-        std::u32string chain = runs_text(marks[i]);
-        for (std::size_t j = i + 1; j < marks.size(); ++j) {
-            if (marks[j] != marks[j - 1].next_element() || mark_kind(marks[j]) != kind ||
-                author_date(marks[j]).author != author)
-                break;
-            chain += runs_text(marks[j]);
-            present[{kind, author, normalise(chain)}].push_back(marks[i]);
-        }
-    }
-    std::unordered_set<Element> answered;
-    std::vector<std::pair<Change*, Element>> already;
-    for (Change* change : changes) {
-        if (change->kind == Kind::format) continue;
-        const auto found = present.find({change->kind == Kind::ins ? "ins" : "del", change->author, normalise(change->text)});
-        if (found == present.end()) continue;
-        for (Element mark : found->second) {
-            if (answered.count(mark) != 0) continue;
-            answered.insert(mark);
-            change->status = Status::already;
-            change->reason = ALREADY_REASON;
-            already.emplace_back(change, mark);
-            break;
-        }
-    }
+    const std::vector<std::pair<Change*, Element>> already = _already_there(main_paragraph, changes);
     std::vector<Change*> working;
     for (Change* change : changes)
         if (is_pending(change)) working.push_back(change);
+
+    // A heading the rider ran into this paragraph's text takes the changes made to it.
+    const std::optional<MergedHeading> merged = _merged_heading(paragraph, main_paragraph);
+    if (merged) _route_heading(paragraph, *merged, working);
 
     const Aligner aligner(paragraph.orig, visible_text(main_paragraph));
     _place(aligner, working);
@@ -440,29 +431,32 @@ void Transfer::_edit_paragraph(RiderPara& paragraph) {
         }
     }
 
-    if (paragraph.pfmt) {
-        FormatDelta delta = property_delta(paragraph.pfmt->before, paragraph.pfmt->current);
-        const bool restyled = std::any_of(delta.begin(), delta.end(), [](const PropertyChange& entry) {
-            return entry.ns == W_NS && entry.local == "pStyle";
-        });
-        if (restyled) delta = property_delta(main_paragraph.child(w("pPr")), paragraph.pfmt->current);
-        Change& record = _record(Kind::pformat, {paragraph.pfmt->author, paragraph.pfmt->date}, paragraph);
-        record.text = to_utf32(describe_delta(delta));
-        record.anchor = main_paragraph;
-        const Element existing = main_paragraph.child(w("pPr")).child(w("pPrChange"));
-        // The same author's tracked change already there comes first: after a first run the paragraph
-        // already has the rider's properties, so the difference is empty, yet nothing is to be done.
-        if (existing && author_date(existing).author == record.author) {
-            record.status = Status::already;
-            record.reason = FORMAT_ALREADY_REASON;
-        } else if (delta.empty()) {
-            record.status = Status::applied;
-        } else if (existing) {
-            to_review(record, OTHERS_PARAGRAPH_FORMAT_REASON);
-        } else {
-            record.note = editor.apply_paragraph_format(main_paragraph, record.author, record.date, delta);
-            record.status = Status::applied;
-        }
+    // A heading split off above takes the rider paragraph's formatting change.
+    if (paragraph.pfmt) _paragraph_format(paragraph, merged ? merged->heading : main_paragraph);
+}
+
+void Transfer::_paragraph_format(const RiderPara& paragraph, Element formatted) {
+    FormatDelta delta = property_delta(paragraph.pfmt->before, paragraph.pfmt->current);
+    const bool restyled = std::any_of(delta.begin(), delta.end(), [](const PropertyChange& entry) {
+        return entry.ns == W_NS && entry.local == "pStyle";
+    });
+    if (restyled) delta = property_delta(formatted.child(w("pPr")), paragraph.pfmt->current);
+    Change& record = _record(Kind::pformat, {paragraph.pfmt->author, paragraph.pfmt->date}, paragraph);
+    record.text = to_utf32(describe_delta(delta));
+    record.anchor = formatted;
+    const Element existing = formatted.child(w("pPr")).child(w("pPrChange"));
+    // The same author's tracked change already there comes first: after a first run the paragraph
+    // already has the rider's properties, so the difference is empty, yet nothing is to be done.
+    if (existing && author_date(existing).author == record.author) {
+        record.status = Status::already;
+        record.reason = FORMAT_ALREADY_REASON;
+    } else if (delta.empty()) {
+        record.status = Status::applied;
+    } else if (existing) {
+        to_review(record, OTHERS_PARAGRAPH_FORMAT_REASON);
+    } else {
+        record.note = editor.apply_paragraph_format(formatted, record.author, record.date, delta);
+        record.status = Status::applied;
     }
 }
 
@@ -604,54 +598,6 @@ void Transfer::_check_and_apply(Element target, std::span<Change* const> changes
     }
     if (!insertions.empty() || !deletions.empty()) editor.rebuild(target, std::move(insertions), deletions);
     for (Change* change : accepted) change->status = Status::applied;
-}
-
-// ---- Rows and split paragraphs ---------------------------------------------------------------------
-
-void Transfer::_row(const RiderRow& row) {
-    if (!row.kind || *row.kind == RowKind::other_ins) return;
-    const std::string where = rider.label == "Main text" ? "Table" : rider.label + " table";
-    auto record = [&](Kind kind, const AuthorDate& by, std::u32string text) {
-        Change& result = own_.emplace_back(kind, by.author, by.date);
-        result.para = -1;
-        result.where = where;
-        result.text = std::move(text);
-        result.anchor = last_main;
-        to_review(result, ROW_NOT_CARRIED_REASON);
-        results.push_back(&result);
-    };
-    switch (*row.kind) {
-        case RowKind::ins:
-            record(Kind::new_row, row.ins.value_or(AuthorDate{"Unknown", std::nullopt}), main_row_text(row.element));
-            break;
-        case RowKind::del:
-            if (const std::optional<Element> main_row = match_row(row)) _seen(*main_row);
-            record(Kind::del_row, row.dele.value_or(AuthorDate{"Unknown", std::nullopt}), row.orig);
-            break;
-        case RowKind::new_table: {
-            const Element table = row.element.parent();
-            const std::vector<Element> rows = rows_of(table);
-            if (rows.empty() || rows.front() != row.element) break;
-            const auto by = rider.new_tables.find(table);
-            record(Kind::new_table, by != rider.new_tables.end() ? by->second : AuthorDate{"Unknown", std::nullopt},
-                   main_row_text(row.element));
-            break;
-        }
-        case RowKind::other_ins:
-            break;
-    }
-}
-
-void Transfer::_split_group(const std::vector<int>& members) {
-    for (int index : members) {
-        RiderPara& member = rider.paras[static_cast<std::size_t>(index)];
-        if (!blank(member.orig)) match_para(index);
-        for (Change& change : member.changes) {
-            if (is_pending(&change)) to_review(change, SPLIT_NOT_CARRIED_REASON);
-            if (!change.anchor) change.anchor = last_main;
-            results.push_back(&change);
-        }
-    }
 }
 
 }  // namespace engine

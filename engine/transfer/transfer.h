@@ -45,12 +45,24 @@ inline constexpr const char* OTHERS_FORMAT_REASON = "That text already has someo
 inline constexpr const char* OTHERS_PARAGRAPH_FORMAT_REASON =
     "That paragraph already has someone else's tracked formatting change.";
 inline constexpr const char* OVERLAPS_REASON = "Overlaps another change.";
-// Whole rows, whole tables and paragraphs split in two are not carried by this version: they are
-// reported so that nothing the rider offers goes missing.
-inline constexpr const char* ROW_NOT_CARRIED_REASON =
-    "Adding or deleting whole table rows and tables isn't done by this version, so please make this change by hand.";
-inline constexpr const char* SPLIT_NOT_CARRIED_REASON =
-    "Changes to a paragraph that was split in two aren't carried by this version, so please make them by hand.";
+// Rows and tables.
+inline constexpr const char* ROW_THERE_REASON = "This new row is already in the main document, so not added again.";
+inline constexpr const char* NO_ROW_PLACE_REASON = "Couldn't find where this row goes in the main document's table.";
+inline constexpr const char* NO_ROW_MATCH_REASON = "Couldn't find this row in the main document.";
+inline constexpr const char* NO_TABLE_PLACE_REASON = "Couldn't find where this new table goes in the main document.";
+// Split and merged paragraphs.
+inline constexpr const char* SPLIT_NO_MATCH_REASON =
+    "Couldn't find the paragraph this was split from in the main document.";
+inline constexpr const char* SPLIT_NOT_PLACED_REASON =
+    "Couldn't work out where to split this paragraph in the main document (the wording around the break differs).";
+inline constexpr const char* SPLIT_UNSAFE_REASON =
+    "Couldn't split this paragraph safely (a link, field or existing tracked change sits where the break goes).";
+inline constexpr const char* ACROSS_SPLIT_REASON = "Falls across the point where the paragraph is split.";
+inline constexpr const char* HEADING_NUMBERED_REASON =
+    "The heading here is already numbered automatically, so there's no typed number to delete.";
+inline constexpr const char* ACROSS_HEADING_REASON =
+    "Runs across the end of a heading which, in the main document, is a separate paragraph. Please make this "
+    "change by hand.";
 
 // Applies one rider pool's changes to the main document. Built by the run for one pool, with the
 // run's single editor; borrows all three and the trees behind them. `results` points at records held
@@ -98,12 +110,40 @@ private:
     void _place(const Aligner& aligner, std::span<Change* const> changes, std::span<const int> offsets = {});
     void _check_and_apply(Element target, std::span<Change* const> changes);
     std::optional<Element> _blank_by_neighbours(const RiderPara& paragraph);
+    std::vector<std::pair<Change*, Element>> _already_there(Element target, std::span<Change* const> changes);
     void _edit_paragraph(RiderPara& paragraph);
-    void _row(const RiderRow& row);
-    void _split_group(const std::vector<int>& members);
+    void _paragraph_format(const RiderPara& paragraph, Element formatted);
     Change& _record(Kind kind, const AuthorDate& by, const RiderPara& paragraph);
 
+    // Rows and tables (tables.cpp).
+    void _row(const RiderRow& row);
+    void _insert_row(const RiderRow& row);
+    void _delete_row(const RiderRow& row);
+    void _insert_table(Element table);
+    Change& _table_result(Element table, Element copy, const std::string& note = "");
+    Change& _row_change(Kind kind, Element rider_row, const AuthorDate& by);
+    Change& _table_change(Element table);
+    std::optional<int> _rejected_row(std::u32string_view orig);
+    bool _table_there(Element table, Element after);
+
+    // Split and merged paragraphs (splits.cpp).
+    struct MergedHeading {
+        Element heading;    // the main paragraph before the match, holding the heading on its own
+        int cut = 0;        // where the heading part of the rider's base text ends
+        int typed_end = 0;  // where a number typed at its start ends; 0 when there is none
+    };
+    void _split_group(const std::vector<int>& members);
+    std::optional<std::vector<Element>> _split_there(const std::vector<int>& members);
+    std::optional<std::vector<Element>> _pieces_from(Element start, const std::vector<int>& members);
+    static Element _next_piece(Element from, bool forward);
+    bool _numbered_automatically(Element paragraph) const;
+    std::optional<MergedHeading> _merged_heading(const RiderPara& paragraph, Element target);
+    std::optional<MergedHeading> _heading_at_start(const std::u32string& orig, const std::u32string& heading,
+                                                   Element candidate, const std::u32string& body) const;
+    void _route_heading(const RiderPara& paragraph, const MergedHeading& found, std::vector<Change*>& working);
+
     std::unordered_set<Element> blanks_taken_;
+    std::vector<std::u32string> rejected_rows_;  // the main rows' texts with their changes rejected, once needed
     std::deque<Change> own_;  // results this transfer makes itself: marks, paragraph formats, rows
 };
 

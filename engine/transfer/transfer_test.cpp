@@ -4,54 +4,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/package/test_docx.h"
 #include "engine/package/text.h"
-#include "engine/results/self_check.h"
-#include "engine/transfer/driver.h"
+#include "engine/transfer/transfer_test_fixture.h"
 
 namespace engine {
 namespace {
 
-using testing::TempDir;
-using testing::TestPackage;
-
-std::string p(const std::string& text) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>"; }
-std::string ins(const std::string& text, const std::string& author = "Ann", int id = 1) {
-    return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"" + author +
-           "\" w:date=\"2026-11-03T10:15:00Z\"><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:ins>";
-}
-std::string del(const std::string& text, int id = 2) {
-    return "<w:del w:id=\"" + std::to_string(id) + "\" w:author=\"Ann\"><w:r><w:delText xml:space=\"preserve\">" + text +
-           "</w:delText></w:r></w:del>";
-}
-std::string r(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
+using testing::del;
+using testing::ins;
+using testing::p;
+using testing::r;
+using testing::TransferRun;
 
 constexpr const char* INTRO = "The Tenant shall pay the rent on the first day of each month.";
 constexpr const char* CLOSE = "This lease is governed by the law of England and Wales.";
-
-struct TransferRun {
-    TempDir folder;
-    TransferOutcome outcome;
-    PartsMap output;
-
-    TransferRun(const std::string& main_body, const std::string& rider_body) {
-        TestPackage::word(main_body).write(folder / "main.docx");
-        TestPackage::word(rider_body).write(folder / "rider.docx");
-        outcome = transfer_documents(folder / "rider.docx", folder / "main.docx", folder / "out.docx", {"Ann"});
-        output = load_parts(folder / "out.docx");
-    }
-    std::vector<const Change*> records() const {
-        std::vector<const Change*> out;
-        for (const Change& record : outcome.records) out.push_back(&record);
-        return out;
-    }
-    std::vector<std::u32string> texts() const {
-        std::vector<std::u32string> out;
-        for (Element paragraph : output.find("word/document.xml")->root().descendants(w("p")))
-            out.push_back(visible_text(paragraph));
-        return out;
-    }
-};
 
 TEST(Transfer, SendsBothHalvesOfAnUnplaceableReplacementToReview) {
     const TransferRun run(p(INTRO) + p(CLOSE),
