@@ -57,6 +57,20 @@ TEST(Transfer, PutsANewParagraphAfterTheBlanksTheRiderSkipped) {
     EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
 }
 
+// Word cannot remove the last paragraph mark of a story: rejecting a new last paragraph whose own
+// mark was inserted would leave an empty paragraph, so the break goes on the paragraph before it.
+TEST(Transfer, PutsTheBreakOfANewLastParagraphOnThePreviousOne) {
+    const TransferRun run(p(INTRO) + p(CLOSE), p(INTRO) + p(CLOSE) + "<w:p>" + ins("A closing clause.") + "</w:p>");
+    EXPECT_EQ(run.texts(), (std::vector<std::u32string>{to_utf32(INTRO), to_utf32(CLOSE), U"A closing clause."}));
+    const std::vector<Element> paragraphs = run.body().children(w("p"));
+    ASSERT_EQ(paragraphs.size(), 3u);
+    EXPECT_TRUE(paragraphs[1].child(w("pPr")).child(w("rPr")).child(w("ins")));
+    EXPECT_FALSE(paragraphs[2].child(w("pPr")).child(w("rPr")).child(w("ins")));
+    EXPECT_EQ(run.rejected(), run.main_rejected());
+    EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+    EXPECT_EQ(run.schema_failures(), "");
+}
+
 TEST(Transfer, TypesTextIntoTheMatchingEmptyCell) {
     auto table = [](const std::string& second_cell) {
         return "<w:tbl><w:tr><w:tc>" + p("Rent") + "</w:tc><w:tc>" + second_cell + "</w:tc></w:tr></w:tbl>";
