@@ -240,8 +240,7 @@ TEST(TransferDocumentsCorpus, EveryPairKeepsThePromises) {
     // itself misleads the matching: the same text in several table cells, moves, and deletions
     // of text another author inserted. FIXME: make these runs add nothing too.
     const std::set<std::string> not_yet_idempotent = {
-        "aspose__revisions-at-list-levels.docx", "aspose__revisions.docx", "nwe__bigfile-01.docx",
-        "oxsdk__complex01.docx", "pandoc__track-changes-move.docx", "poi__stress023.docx",
+        "aspose__revisions.docx", "nwe__bigfile-01.docx", "pandoc__track-changes-move.docx", "poi__stress023.docx",
         "ptools__RP034-deleted-cells.docx", "ptools__RP036-vert-merged-cells.docx",
         "ptools__RP047-ins-and-del-para-mark.docx", "ptools__RP051-arabic-rtl.docx", "tika__testWORD_2006ml.docx"};
     TempDir out;
