@@ -5,6 +5,7 @@
 //   DIR holds p1000/, p5000/, p20000/, each with main.docx and rider.docx; missing pairs are made there
 //   with gen_large_docx.py (--changes 1000 --authors 3 --untracked 500). Without the flag, a folder
 //   under the system's temporary folder. CORVALEN_SHARED_DIR names the folder holding tools/.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,16 +58,24 @@ constexpr int SIZES[] = {1000, 5000, 20000};
 fs::path g_docs_dir;
 fs::path g_shared_dir = CORVALEN_BENCH_SHARED_DIR;
 
+// The best of five runs of at least 0.2 s each, as difflib_reference.py reports timeit's best of five:
+// on a shared machine a mean against a best would count other programs' work against us.
+double _fastest(const std::vector<double>& seconds) { return *std::min_element(seconds.begin(), seconds.end()); }
+
+void _best_of_five(benchmark::internal::Benchmark* benchmark) {
+    benchmark->MinTime(0.2)->Repetitions(5)->ComputeStatistics("best", _fastest)->DisplayAggregatesOnly();
+}
+
 void clause_ratio_characters(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(engine::similarity_ratio(CLAUSE, EDITED));
 }
-BENCHMARK(clause_ratio_characters)->Name("clause_ratio/characters");
+BENCHMARK(clause_ratio_characters)->Name("clause_ratio/characters")->Apply(_best_of_five);
 
 void clause_ratio_words(benchmark::State& state) {
     // Over 150 characters, similarity compares words: the split and the word ids are in the time.
     for (auto _ : state) benchmark::DoNotOptimize(engine::similarity(CLAUSE, EDITED));
 }
-BENCHMARK(clause_ratio_words)->Name("clause_ratio/words");
+BENCHMARK(clause_ratio_words)->Name("clause_ratio/words")->Apply(_best_of_five);
 
 // The words as ids, made beforehand as the matcher makes them once for each main paragraph.
 std::vector<int> _word_ids(std::u32string_view text, std::map<std::u32string, int>& ids) {
@@ -89,7 +98,7 @@ void clause_ratio_split_words(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(engine::similarity_ratio(std::span<const int>(a), std::span<const int>(b)));
 }
-BENCHMARK(clause_ratio_split_words)->Name("clause_ratio/split_words");
+BENCHMARK(clause_ratio_split_words)->Name("clause_ratio/split_words")->Apply(_best_of_five);
 
 // A generated main document and rider, loaded, with the rider's paragraph texts and contexts.
 struct Documents {
@@ -215,14 +224,14 @@ std::optional<nlohmann::json> _difflib_reference() {
     return nlohmann::json::parse(output);
 }
 
-// Keeps each run's time per iteration, for the comparison printed at the end.
+// Keeps each clause benchmark's best time per iteration, for the comparison printed at the end.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] =
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best" && !run.error_occurred)
+                seconds[run.run_name.function_name] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     std::map<std::string, double> seconds;

@@ -15,6 +15,7 @@ import random
 import sys
 
 SEED = 20240611
+DENSE_LIMIT = 2 ** 18  # the sequence matcher's bound on elements indexed through a table
 DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "matching",
                               "testdata", "difflib_vectors.json")
 
@@ -147,6 +148,35 @@ def cases():
         out.append(case("words", a, b) if index % 2 else case("words", b, a))
     out.append(case("words", [], [1, 2]))
     out.append(case("words", [], []))
+
+    # Small ids are indexed through a table, others by sorting. Both sides of the table's limit, ids
+    # of A outside any table, and (after the table has grown) ids of A inside it but absent from B.
+    limit = DENSE_LIMIT
+    for a, b in [([limit - 1, 5, 0, limit - 1, 7], [0, limit - 1, 5, 7, limit - 1]),
+                 ([limit, 5, 0, limit, 7], [0, limit, 5, 7, limit]),
+                 ([-1, 3, 2 ** 31 - 1, 3, -2 ** 31, 9], [3, 9, 3, 4]),
+                 ([3, 9, 3, 4], [-1, 3, 2 ** 31 - 1, 3, -2 ** 31, 9]),
+                 ([limit - 2, 1, 2, 100000, 1, 2], [1, 2, 3, 1, 2])]:
+        out.append(case("words-id-range", a, b))
+    # Long runs over a few ids, some popular, in the table, below it and above it.
+    for offset in (0, -1000, limit + 5):
+        source = [offset + rng.choice([0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9]) for _ in range(rng.randrange(200, 320))]
+        other = [offset + w if rng.randrange(8) else offset + rng.randrange(12) for w in
+                 (x - offset for x in source)]
+        out.append(case("words-popular-range", source, other))
+
+    # Characters from the fifth plane up are sorted rather than tabled, as are the texts holding them.
+    high = ["\U000E0001", "\U000F0000", "\U0010FFFD", "a", "b", " "]
+    for _ in range(6):
+        a = random_string(rng, high, rng.randrange(0, 25))
+        b = random_string(rng, high, rng.randrange(0, 25))
+        out.append(case("high-planes", a, b))
+    for _ in range(2):
+        a = random_string(rng, high, rng.randrange(200, 300))
+        b = random_string(rng, high, rng.randrange(200, 300))
+        out.append(case("high-planes-long", a, b))
+    out.append(case("high-planes", "ab\U0010FFFDba", "abba"))
+    out.append(case("high-planes", "abba", "ab\U0010FFFDba"))
     return out
 
 

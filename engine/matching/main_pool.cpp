@@ -11,16 +11,6 @@
 namespace engine {
 namespace {
 
-// What the pool reads from its containers, gathered in one walk: the trees can be large.
-constexpr QName GATHERED[] = {w("p"), w("tr"), INS_TAGS[0], INS_TAGS[1], DEL_TAGS[0], DEL_TAGS[1]};
-
-std::vector<std::u32string> _texts(const std::vector<Element>& elements, std::u32string (*view)(Element)) {
-    std::vector<std::u32string> texts;
-    texts.reserve(elements.size());
-    for (Element element : elements) texts.push_back(view(element));
-    return texts;
-}
-
 // True when some item the matcher has not used reads exactly as `text` once normalised.
 bool _free_exact(const Matcher& matcher, std::u32string_view text) {
     for (int item : matcher.exact(normalise(text)))
@@ -53,25 +43,41 @@ std::optional<int> _rejected_next(const Matcher& visible, const Matcher& rejecte
 
 }  // namespace
 
+// What the pool reads from its containers, gathered in one walk (the trees can be large): each
+// paragraph's and row's text is read as soon as the walk has been through it, while its nodes are still
+// in the processor's cache. Items keep their document order, an outer paragraph before those inside it.
 struct MainPool::Gathered {
     std::vector<Element> paras;
+    std::vector<std::u32string> para_texts;
     std::vector<Element> rows;
+    std::vector<std::u32string> row_texts;
     bool has_changes = false;
+
+    void visit_children(Element element) {
+        for (Element child = element.first_element(); child; child = child.next_element()) {
+            if (child.is(w("p"))) {
+                const std::size_t index = paras.size();
+                paras.push_back(child);
+                para_texts.emplace_back();
+                visit_children(child);
+                para_texts[index] = visible_text(child);
+            } else if (child.is(w("tr"))) {
+                const std::size_t index = rows.size();
+                rows.push_back(child);
+                row_texts.emplace_back();
+                visit_children(child);
+                row_texts[index] = main_row_text(child);
+            } else {
+                if (child.is_any(INS_TAGS) || child.is_any(DEL_TAGS)) has_changes = true;
+                visit_children(child);
+            }
+        }
+    }
 };
 
 MainPool::Gathered MainPool::_gather(std::span<const Element> containers) {
     Gathered gathered;
-    for (Element container : containers) {
-        for (Element element : container.descendants_any(GATHERED)) {
-            if (element.is(w("p"))) {
-                gathered.paras.push_back(element);
-            } else if (element.is(w("tr"))) {
-                gathered.rows.push_back(element);
-            } else {
-                gathered.has_changes = true;
-            }
-        }
-    }
+    for (Element container : containers) gathered.visit_children(container);
     return gathered;
 }
 
@@ -79,11 +85,16 @@ MainPool::MainPool(std::span<const Element> containers) : MainPool(_gather(conta
 
 MainPool::MainPool(Gathered gathered)
     : paras_(std::move(gathered.paras)),
-      para_matcher_(_texts(paras_, visible_text)),
+      para_matcher_(gathered.para_texts),
       has_changes_(gathered.has_changes),
       rows_(std::move(gathered.rows)),
-      row_matcher_(_texts(rows_, main_row_text)) {
-    if (has_changes_) reject_matcher_.emplace(_texts(paras_, _reject_text));
+      row_matcher_(gathered.row_texts) {
+    if (has_changes_) {
+        std::vector<std::u32string> rejected;
+        rejected.reserve(paras_.size());
+        for (Element paragraph : paras_) rejected.push_back(_reject_text(paragraph));
+        reject_matcher_.emplace(rejected);
+    }
 }
 
 std::optional<int> MainPool::match_paragraph(std::u32string_view orig, const MatchContext& ctx) {

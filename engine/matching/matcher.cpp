@@ -99,7 +99,7 @@ public:
     // until the next call.
     std::pair<std::span<const int>, std::span<const int>> of(std::u32string_view a, std::u32string_view b) {
         // Only the slots the last call filled are freed, not the whole table.
-        for (const std::size_t slot : taken_) slots_[slot] = -1;
+        for (const std::size_t slot : taken_) slots_[slot] = Slot{};
         taken_.clear();
         words_.clear();
         _append_words(a, words_);
@@ -107,7 +107,7 @@ public:
         _append_words(b, words_);
         // At least twice as many slots as words, so probes stay short.
         const std::size_t size = std::bit_ceil(2 * words_.size() + 1);
-        if (slots_.size() < size) slots_.resize(size, -1);
+        if (slots_.size() < size) slots_.resize(size);
         mask_ = slots_.size() - 1;
         ids_.clear();
         for (std::size_t k = 0; k < words_.size(); ++k) ids_.push_back(_id(k));
@@ -116,27 +116,39 @@ public:
     }
 
 private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        int first = -1;  // the index in words_ of the first word of this id, or -1 for a free slot
+    };
+
+    // A hash of a few characters and the length, with no loop: equal hashes are compared in full.
+    static std::uint32_t _hash(std::u32string_view word) {
+        const std::size_t n = word.size();
+        const std::uint64_t hash = (word[0] * 0x9E3779B97F4A7C15ULL) ^ (word[n > 1 ? 1 : 0] * 0xC2B2AE3D27D4EB4FULL) ^
+                                   (word[n / 2] * 0x165667B19E3779F9ULL) ^ (word[n - 1] * 0x27D4EB2F165667C5ULL) ^
+                                   (n * 0xFF51AFD7ED558CCDULL);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
+
     // The id of words_[k]: that of the first equal word before it, or the next new id.
     int _id(std::size_t k) {
         const std::u32string_view word = words_[k];
-        // FNV-1a over the code points: words are short, and a cheap hash is what this table needs.
-        std::uint64_t hash = 14695981039346656037ULL;
-        for (char32_t c : word) hash = (hash ^ c) * 1099511628211ULL;
-        std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & mask_;
-        while (slots_[slot] >= 0) {
-            const auto first = static_cast<std::size_t>(slots_[slot]);
-            if (words_[first] == word) return ids_[first];
+        const std::uint32_t hash = _hash(word);
+        std::size_t slot = hash & mask_;
+        while (slots_[slot].first >= 0) {
+            const auto first = static_cast<std::size_t>(slots_[slot].first);
+            if (slots_[slot].hash == hash && words_[first] == word) return ids_[first];
             slot = (slot + 1) & mask_;
         }
-        slots_[slot] = static_cast<int>(k);
+        slots_[slot] = {hash, static_cast<int>(k)};
         taken_.push_back(slot);
         return static_cast<int>(taken_.size()) - 1;
     }
 
-    std::vector<std::u32string_view> words_;  // of a, then of b
+    std::vector<std::u32string_view> words_;  // of a, then of b; none empty
     std::vector<int> ids_;                    // words_[k]'s id
-    std::vector<int> slots_;                  // -1, or the index in words_ of the first word of an id
-    std::vector<std::size_t> taken_;          // the slot of each id; all others are -1
+    std::vector<Slot> slots_;                 // free but for those in taken_
+    std::vector<std::size_t> taken_;          // the slot of each id
     std::size_t mask_ = 0;
 };
 

@@ -13,9 +13,9 @@ namespace {
 // The popularity rule only applies to a B of at least this many elements.
 constexpr int POPULAR_MIN_LENGTH = 200;
 
-// B's elements are looked up in a table indexed by element when all are below this (word ids are
-// dense, and so are the characters of nearly every text); otherwise B is sorted.
-constexpr std::uint64_t DENSE_LIMIT = std::uint64_t{1} << 20;
+// B's elements are looked up in a table indexed by element when none is negative or this large (word
+// ids are dense, and characters from the first four planes are below it); otherwise B is sorted.
+constexpr std::uint64_t DENSE_LIMIT = std::uint64_t{1} << 18;
 
 // An element as an index into the dense table; a negative id becomes a huge key, so one comparison
 // with the table's size rules it out.

@@ -33,8 +33,8 @@ struct MatchBlock {
 // to the popularity rule, including the ratio's double, so thresholds decide the same way.
 //
 // The object only keeps scratch space between calls (growing to the longest B seen, and to B's largest
-// element while that is under about a million), so one matcher reused for many comparisons allocates
-// little; it borrows nothing beyond a call. Not thread-safe.
+// element while that is below 2^18), so one matcher reused for many comparisons allocates little; it
+// borrows nothing beyond a call. Not thread-safe.
 template <typename T>
 class SequenceMatcher {
 public:
@@ -78,10 +78,10 @@ private:
     std::vector<Region> pending_;
     std::vector<MatchBlock> blocks_;
     std::vector<T> sorted_a_, sorted_b_;
-    // Indexed by element, for B's whose elements are all small and not negative: 1 + the element's
-    // group (or, for the quick ratio, its count in B), 0 for an element not in B. All 0 between calls.
+    // Indexed by element, for B's whose elements are all small and not negative: the element's group
+    // (or, for the quick ratio, its count in B), 0 for an element not in B. All 0 between calls.
     std::vector<int> dense_;
-    std::vector<Group> groups_;            // 1 + B's distinct elements, in order of first appearance
+    std::vector<Group> groups_;            // an empty group 0, then B's elements in order of appearance
     std::vector<int> b_groups_;            // b[j]'s group
 };
 

@@ -227,6 +227,31 @@ bool _write_plain(const xmlNode* node, std::string& out, int depth) {
     return true;
 }
 
+// Appends the text of an element's subtree as xmlNodeGetContent gives it, every text and CDATA node
+// in document order, without its intermediate buffers: the text views ask for the content of every
+// w:t. False for a subtree holding anything else with content (an entity reference, say), which the
+// caller then leaves to libxml2.
+bool _append_plain_text(const xmlNode* element, std::string& out) {
+    for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
+        switch (child->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (child->content != nullptr) out += as_char(child->content);
+                break;
+            case XML_ELEMENT_NODE:
+                if (!_append_plain_text(child, out)) return false;
+                break;
+            case XML_COMMENT_NODE:
+            case XML_PI_NODE:
+                if (child->children != nullptr) return false;
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
 void collect_descendants(const xmlNode* node, std::span<const QName> names, std::vector<Element>& out) {
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
         prefetch_sibling(child);
@@ -395,6 +420,7 @@ void Element::remove_attribute(QName name) {
 std::string Element::content() const {
     if (node_ == nullptr) return {};
     if (is_text()) return node_->content != nullptr ? as_char(node_->content) : "";
+    if (std::string text; is_element() && _append_plain_text(node_, text)) return text;
     std::unique_ptr<xmlChar, XmlFree> text(xmlNodeGetContent(node_));
     return text != nullptr ? as_char(text.get()) : "";
 }

@@ -16,13 +16,17 @@ std::string qualified(Element element) {
     return "{" + std::string(element.namespace_uri()) + "}" + std::string(element.local_name());
 }
 
+// Counts `element` when it is a revision; `parent` is its parent, empty for a part's root.
+void add_fingerprint(const std::string& part, Element element, Element parent, FingerprintCounts& counts) {
+    if (!element.is_any(REVISION_TAGS)) return;
+    const AuthorDate who = author_date(element);
+    counts.add({part, qualified(element), who.author, who.date, normalise(to_utf32(element.content())), qualified(parent)});
+}
+
+// The revisions below `element`, in document order.
 void collect_fingerprints(const std::string& part, Element element, FingerprintCounts& counts) {
     for (Element child = element.first_element(); child; child = child.next_element()) {
-        if (child.is_any(REVISION_TAGS)) {
-            const AuthorDate who = author_date(child);
-            counts.add({part, qualified(child), who.author, who.date, normalise(to_utf32(child.content())),
-                        qualified(child.parent())});
-        }
+        add_fingerprint(part, child, element, counts);
         collect_fingerprints(part, child, counts);
     }
 }
@@ -79,12 +83,22 @@ struct Survivor {
 // asked, from one walk that carries what lies above each element instead of looking up from every
 // paragraph and run. Each paragraph is handed over as soon as the outermost paragraph around it has
 // been walked, while its nodes are still in the processor's cache.
+// What a walk over a story part reads: the rejected text, the formatting, and the revisions (counted
+// into `fingerprints` under the name `part`, when given).
+struct ViewRequest {
+    bool text = false;
+    bool formats = false;
+    FingerprintCounts* fingerprints = nullptr;
+    const std::string* part = nullptr;
+};
+
 class SurvivorWalk {
 public:
     using Use = std::function<void(const Survivor&)>;
 
-    static void each(Element unit, bool with_runs, const Use& use) {
-        SurvivorWalk walk(with_runs, use);
+    // The revisions below the unit are counted on the way, in document order; the unit's own are not.
+    static void each(Element unit, const ViewRequest& request, const Use& use) {
+        SurvivorWalk walk(request, use);
         const bool inserted = unit.is_any(INS_TAGS) || unit.has_ancestor_in(INS_TAGS);
         walk._visit_children(unit, {inserted, in_inserted_row(unit), -1, false});
         walk._hand_over();
@@ -98,10 +112,11 @@ private:
         bool between;       // an insertion between the nearest paragraph and here
     };
 
-    SurvivorWalk(bool with_runs, const Use& use) : with_runs_(with_runs), use_(use) {}
+    SurvivorWalk(const ViewRequest& request, const Use& use) : request_(request), use_(use) {}
 
     void _visit_children(Element element, Above above) {
         for (Element child = element.first_element(); child; child = child.next_element()) {
+            if (request_.fingerprints != nullptr) add_fingerprint(*request_.part, child, element, *request_.fingerprints);
             Above below = above;
             if (child.is(w("p"))) {
                 below.owner = -1;
@@ -119,7 +134,7 @@ private:
                 below.inserted = true;
                 below.between = true;
             } else if (child.is(w("r"))) {
-                if (with_runs_ && above.owner >= 0 && !above.between)
+                if (request_.formats && above.owner >= 0 && !above.between)
                     waiting_[static_cast<std::size_t>(above.owner)].runs.push_back(child);
             } else if (inserted_row(child)) {
                 below.inserted_row = true;
@@ -133,7 +148,7 @@ private:
         waiting_.clear();
     }
 
-    bool with_runs_;
+    const ViewRequest& request_;
     const Use& use_;
     std::vector<Survivor> waiting_;  // in document order; owners index into it
     int open_paragraphs_ = 0;
@@ -205,21 +220,21 @@ struct PartViews {
     std::optional<std::vector<ParagraphLength>> lengths;
 };
 
-PartViews part_views(Element root, std::span<const Element> skip, bool with_text, bool with_formats) {
+PartViews part_views(Element root, std::span<const Element> skip, const ViewRequest& request) {
     const Units units = units_of(root, skip);
     PartViews views;
-    const bool with_lengths = with_formats && units.elements.size() == 1;
+    const bool with_lengths = request.formats && units.elements.size() == 1;
     if (with_lengths) views.lengths.emplace();
-    for (Element unit : units.elements) {
+    const auto read_unit = [&](Element unit) {
         std::u32string text;
-        SurvivorWalk::each(unit, with_formats, [&](const Survivor& survivor) {
+        SurvivorWalk::each(unit, request, [&](const Survivor& survivor) {
             const Element paragraph = survivor.paragraph;
             const bool line_feed = !mark_inserted(paragraph);
-            if (with_text) {
+            if (request.text) {
                 text += _reject_text(paragraph);
                 if (line_feed) text.push_back(U'\n');
             }
-            if (!with_formats) return;
+            if (!request.formats) return;
             int own = 0;
             for (Element run : survivor.runs) {
                 const int length = length_of(run_text(run));
@@ -229,14 +244,34 @@ PartViews part_views(Element root, std::span<const Element> skip, bool with_text
             if (line_feed) push_run(views.formats.paragraphs, _canon(_rejected_props(paragraph.child(w("pPr")), w("pPrChange"))), 1);
             if (with_lengths) views.lengths->push_back({own, line_feed});
         });
-        if (with_text) views.text.push_back(std::move(text));
+        if (request.text) views.text.push_back(std::move(text));
+    };
+
+    // The revisions are counted in document order, the part's root first, so the walk goes down from
+    // the root: through each unit with the views, around the rest for the revisions alone.
+    FingerprintCounts* const prints = request.fingerprints;
+    if (prints != nullptr) add_fingerprint(*request.part, root, Element(), *prints);
+    if (units.elements.size() == 1 && units.elements.front() == root) {
+        read_unit(root);
+    } else {
+        std::size_t next = 0;
+        for (Element child = root.first_element(); child; child = child.next_element()) {
+            const bool unit = next < units.elements.size() && units.elements[next] == child;
+            if (!unit && prints == nullptr) continue;
+            if (prints != nullptr) add_fingerprint(*request.part, child, root, *prints);
+            if (unit) {
+                read_unit(child);
+                ++next;
+            } else {
+                collect_fingerprints(*request.part, child, *prints);
+            }
+        }
     }
     if (units.notes) std::sort(views.text.begin(), views.text.end());
     return views;
 }
 
-std::optional<std::string> missing_changes(const FingerprintCounts& before, const PartsMap& main_parts) {
-    const FingerprintCounts after = revision_fingerprints(main_parts);
+std::optional<std::string> missing_changes(const FingerprintCounts& before, const FingerprintCounts& after) {
     int missing = 0;
     const Fingerprint* example = nullptr;
     for (const auto& [fingerprint, count] : before.entries()) {
@@ -285,22 +320,18 @@ bool operator==(const FingerprintCounts& a, const FingerprintCounts& b) {
 FingerprintCounts revision_fingerprints(const PartsMap& parts) {
     FingerprintCounts counts;
     for (const auto& [name, part] : parts) {
-        const Element root = part.root();
-        if (root.is_any(REVISION_TAGS)) {
-            const AuthorDate who = author_date(root);
-            counts.add({name, qualified(root), who.author, who.date, normalise(to_utf32(root.content())), ""});
-        }
-        collect_fingerprints(name, root, counts);
+        add_fingerprint(name, part.root(), Element(), counts);
+        collect_fingerprints(name, part.root(), counts);
     }
     return counts;
 }
 
 std::optional<std::string> preservation_check(const PartsMap& reference, const PartsMap& main_parts) {
-    return missing_changes(revision_fingerprints(reference), main_parts);
+    return missing_changes(revision_fingerprints(reference), revision_fingerprints(main_parts));
 }
 
 std::vector<std::u32string> reject_view(Element root, std::span<const Element> skip) {
-    return part_views(root, skip, true, false).text;
+    return part_views(root, skip, {.text = true}).text;
 }
 
 std::string _canon(Element props) {
@@ -328,14 +359,13 @@ Element _rejected_props(Element holder, QName change_tag) {
 }
 
 FormattingView formatting_view(Element root, std::span<const Element> skip) {
-    return part_views(root, skip, false, true).formats;
+    return part_views(root, skip, {.formats = true}).formats;
 }
 
 SelfCheckReference self_check_reference(const PartsMap& main_parts) {
     SelfCheckReference reference;
-    reference.fingerprints = revision_fingerprints(main_parts);
     for (const auto& [name, part] : main_parts) {
-        PartViews views = part_views(part.root(), {}, true, true);
+        PartViews views = part_views(part.root(), {}, {true, true, &reference.fingerprints, &name});
         reference.parts.push_back({name, std::move(views.text), std::move(views.formats), std::move(views.lengths)});
     }
     return reference;
@@ -343,15 +373,26 @@ SelfCheckReference self_check_reference(const PartsMap& main_parts) {
 
 std::string self_check(const SelfCheckReference& original, const PartsMap& main_parts,
                        std::span<const Element> copied_notes) {
-    if (std::optional<std::string> failure = missing_changes(original.fingerprints, main_parts)) return *failure;
-    const int existing = original.fingerprints.total();
-
+    // Each part is read once, for its revisions and its views together; the revisions are judged
+    // first, then the views part by part.
+    FingerprintCounts fingerprints;
+    std::vector<std::pair<const SelfCheckReference::Part*, PartViews>> read;
     for (const auto& [name, part] : main_parts) {
         const auto found = std::find_if(original.parts.begin(), original.parts.end(),
                                         [&](const SelfCheckReference::Part& entry) { return entry.name == name; });
-        if (found == original.parts.end()) continue;
+        if (found == original.parts.end()) {
+            add_fingerprint(name, part.root(), Element(), fingerprints);
+            collect_fingerprints(name, part.root(), fingerprints);
+            continue;
+        }
+        read.emplace_back(&*found, part_views(part.root(), copied_notes, {true, true, &fingerprints, &name}));
+    }
+    if (std::optional<std::string> failure = missing_changes(original.fingerprints, fingerprints)) return *failure;
+    const int existing = original.fingerprints.total();
+
+    for (const auto& [found, after] : read) {
+        const std::string& name = found->name;
         const std::vector<std::u32string>& before = found->text;
-        const PartViews after = part_views(part.root(), copied_notes, true, true);
         if (before != after.text) {
             const std::u32string a = joined(before);
             const std::u32string b = joined(after.text);

@@ -2,7 +2,7 @@
 #include "engine/results/untracked.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/matching/sequence_matcher.h"
@@ -56,11 +56,10 @@ private:
     std::unordered_map<std::u32string, int> ids_;
 };
 
-std::vector<std::u32string> paragraphs_of(const PartsMap& parts) {
+// The non-empty paragraphs of a rejected text view, normalised.
+std::vector<std::u32string> paragraphs_in(std::span<const std::u32string> view) {
     std::vector<std::u32string> out;
-    const Document* document = parts.find("word/document.xml");
-    if (document == nullptr) return out;
-    for (const std::u32string& unit : reject_view(document->root())) {
+    for (const std::u32string& unit : view) {
         std::size_t from = 0;
         for (;;) {
             const std::size_t feed = unit.find(U'\n', from);
@@ -71,6 +70,12 @@ std::vector<std::u32string> paragraphs_of(const PartsMap& parts) {
         }
     }
     return out;
+}
+
+std::vector<std::u32string> paragraphs_of(const PartsMap& parts) {
+    const Document* document = parts.find("word/document.xml");
+    if (document == nullptr) return {};
+    return paragraphs_in(reject_view(document->root()));
 }
 
 std::vector<std::u32string> words_of(std::u32string_view text) {
@@ -86,6 +91,23 @@ std::vector<std::u32string> words_of(std::u32string_view text) {
     }
     if (!word.empty()) words.push_back(std::move(word));
     return words;
+}
+
+// Calls `use` with each word of `text` in order: the same words as words_of, as views into `text`.
+template <typename Use>
+void for_each_word(std::u32string_view text, Use use) {
+    std::size_t start = 0;
+    bool in_word = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_space(text[i])) {
+            if (in_word) use(text.substr(start, i - start));
+            in_word = false;
+        } else if (!in_word) {
+            start = i;
+            in_word = true;
+        }
+    }
+    if (in_word) use(text.substr(start));
 }
 
 std::vector<std::u32string> words_of_all(const std::vector<std::u32string>& paragraphs, int from, int to) {
@@ -118,12 +140,9 @@ bool too_many(std::size_t a, std::size_t b) {
 
 std::string plural(int n) { return n == 1 ? "" : "s"; }
 
-}  // namespace
-
-std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts, const PartsMap& main_parts,
-                                                      int examples) {
-    const std::vector<std::u32string> main = paragraphs_of(main_parts);
-    const std::vector<std::u32string> rider = paragraphs_of(rider_parts);
+// The summary over the two main texts as paragraphs.
+std::optional<UntrackedSummary> _differences(const std::vector<std::u32string>& main,
+                                             const std::vector<std::u32string>& rider, int examples) {
     if (main.empty() || rider.empty()) return std::nullopt;
 
     Interner paragraphs;
@@ -165,22 +184,23 @@ std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_part
         if (pairs[i].second >= 3)
             summary.repeated.push_back({to_utf8(pairs[i].first.first), to_utf8(pairs[i].first.second), pairs[i].second});
 
-    // The share of words the two have in common, as multisets.
-    std::map<std::u32string, int> main_words;
+    // The share of words the two have in common, as multisets: counted over views into the paragraphs,
+    // so no word is copied.
+    std::unordered_map<std::u32string_view, int> main_words;
     long long main_total = 0, rider_total = 0, shared = 0;
     for (const std::u32string& paragraph : main)
-        for (std::u32string& word : words_of(paragraph)) {
-            ++main_words[std::move(word)];
+        for_each_word(paragraph, [&](std::u32string_view word) {
+            ++main_words[word];
             ++main_total;
-        }
+        });
     for (const std::u32string& paragraph : rider)
-        for (std::u32string& word : words_of(paragraph)) {
+        for_each_word(paragraph, [&](std::u32string_view word) {
             ++rider_total;
             if (auto found = main_words.find(word); found != main_words.end() && found->second > 0) {
                 --found->second;
                 ++shared;
             }
-        }
+        });
     summary.different = static_cast<double>(shared) / static_cast<double>(std::max({main_total, rider_total, 1LL})) < 0.5;
 
     for (std::size_t s = 0; s < stretches.size() && static_cast<int>(s) < examples; ++s) {
@@ -211,6 +231,18 @@ std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_part
         summary.examples.push_back({shown_main.empty() ? "(nothing)" : shown_main, shown_rider.empty() ? "(nothing)" : shown_rider});
     }
     return summary;
+}
+
+}  // namespace
+
+std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts, const PartsMap& main_parts,
+                                                      int examples) {
+    return _differences(paragraphs_of(main_parts), paragraphs_of(rider_parts), examples);
+}
+
+std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts,
+                                                      std::span<const std::u32string> main_view, int examples) {
+    return _differences(paragraphs_in(main_view), paragraphs_of(rider_parts), examples);
 }
 
 std::string describe_untracked(const std::optional<UntrackedSummary>& summary) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct UntrackedSummary {
 // No value when the two read the same, or when either has no main text.
 std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts, const PartsMap& main_parts,
                                                       int examples = 3);
+// The same, with the main document's text given as reject_view reads its word/document.xml (empty when
+// it has none), so that a caller holding that view already does not have it read again.
+std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts,
+                                                      std::span<const std::u32string> main_view, int examples = 3);
 
 // The summary in one paragraph of plain English; empty for no summary.
 std::string describe_untracked(const std::optional<UntrackedSummary>& summary);

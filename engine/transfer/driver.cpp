@@ -64,6 +64,13 @@ int first_revision_id(const MainSurvey& survey) {
     return static_cast<int>(std::min<long long>(survey.largest_id + 1, INT_MAX));
 }
 
+// The rejected text of the main document part as the reference holds it; empty when there is none.
+std::span<const std::u32string> main_text(const SelfCheckReference& original) {
+    for (const SelfCheckReference::Part& part : original.parts)
+        if (part.name == "word/document.xml") return part.text;
+    return {};
+}
+
 // Notes whose reference was inserted or deleted travel whole with it, never as text of their own.
 std::set<NoteKey> notes_handled_elsewhere(const PartsMap& rider_parts) {
     std::set<NoteKey> keys;
@@ -97,13 +104,14 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
     const PartsMap rider_parts = load_parts(rider_path);
     PartsMap main_parts = load_parts(main_path);
     // Whatever compares with the documents as read is taken from these trees before anything edits
-    // them, so neither package is read twice.
-    std::optional<UntrackedSummary> untracked = untracked_differences(rider_parts, main_parts);
+    // them, so neither package is read twice; the untracked comparison reads the main text from the
+    // self-check's reference.
+    const SelfCheckReference original = self_check_reference(main_parts);
+    std::optional<UntrackedSummary> untracked = untracked_differences(rider_parts, main_text(original));
 
     // Check.
     const Document* main_document = main_parts.find("word/document.xml");
     if (main_document == nullptr) throw Error(NOT_A_WORD_DOCUMENT);
-    const SelfCheckReference original = self_check_reference(main_parts);
     const MainSurvey as_read = survey(main_parts);
 
     // Styles, then the preparation of styles and lists for what the selected authors used. Nothing is
