@@ -36,25 +36,36 @@ struct XmlFree {
 
 bool is_element_node(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
 
-// A walk reaches a node's next sibling only after the node's whole subtree, and the nodes of a large
-// part lie far apart: asking for the sibling on arrival hides most of the wait for memory.
-void prefetch_sibling(const xmlNode* node) {
+// Asks for memory that is about to be read; a hint only.
+void prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
-    if (node != nullptr) __builtin_prefetch(node->next);
+    __builtin_prefetch(address);
 #else
-    (void)node;
+    (void)address;
 #endif
 }
 
+// A walk reaches a node's next sibling only after the node's whole subtree, and the nodes of a large
+// part lie far apart: asking for the sibling, and for the node's first attribute, on arrival hides
+// most of the wait for memory.
+void prefetch_sibling(const xmlNode* node) {
+    if (node == nullptr) return;
+    prefetch(node->next);
+    prefetch(node->properties);
+}
+
 // Equal C strings; the first characters are compared before the call, as most names differ there.
-bool same_text(const char* a, const char* b) { return a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0); }
+bool same_text(const char* a, const char* b) {
+    return a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0);
+}
 
 const char* namespace_of(const xmlNode* node) {
     return node->ns != nullptr && node->ns->href != nullptr ? as_char(node->ns->href) : "";
 }
 
 bool has_name(const xmlNode* node, QName name) {
-    return is_element_node(node) && same_text(as_char(node->name), name.local) && same_text(namespace_of(node), name.ns);
+    return is_element_node(node) && same_text(as_char(node->name), name.local) &&
+           same_text(namespace_of(node), name.ns);
 }
 
 bool has_any_name(const xmlNode* node, std::span<const QName> names) {
@@ -194,6 +205,7 @@ bool _write_plain(const xmlNode* node, std::string& out, int depth) {
     _write_name(node, out);
     for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
         if (attribute->type != XML_ATTRIBUTE_NODE) return false;
+        prefetch(attribute->next);
         out += ' ';
         if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
             out += as_char(attribute->ns->prefix);

@@ -51,6 +51,39 @@ TEST(XmlSerialise, WritesStandaloneDeclarationWithoutReindenting) {
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a>\n  <b>\xC3\xA9</b><c/></a>\n");
 }
 
+TEST(XmlSerialise, WritesAnElementAsItsPartWritesIt) {
+    const struct {
+        const char* element;   // the first child of the body
+        const char* expected;  // serialised on its own
+    } cases[] = {
+        {R"(<w:b/>)", R"(<w:b/>)"},
+        {R"(<w:sz w:val="24"></w:sz>)", R"(<w:sz w:val="24"/>)"},
+        {R"(<w:numPr><w:ilvl w:val="0"/><w:numId w:val="3"/></w:numPr>)",
+         R"(<w:numPr><w:ilvl w:val="0"/><w:numId w:val="3"/></w:numPr>)"},
+        {R"(<w:t xml:space="preserve">a &lt; b &amp; "c" &gt;</w:t>)",
+         R"(<w:t xml:space="preserve">a &lt; b &amp; "c" &gt;</w:t>)"},
+        {R"(<w:rFonts w:ascii="A &amp; B" w:hAnsi='"Q"' w:cs="x&#10;y&#9;z"/>)",
+         R"(<w:rFonts w:ascii="A &amp; B" w:hAnsi="&quot;Q&quot;" w:cs="x&#10;y&#9;z"/>)"},
+        {"<w:rFonts w:eastAsia=\"\xE5\xAE\x8B\xE4\xBD\x93\"/>", "<w:rFonts w:eastAsia=\"\xE5\xAE\x8B\xE4\xBD\x93\"/>"},
+        {R"(<w:t>x&#13;y</w:t>)", R"(<w:t>x&#13;y</w:t>)"},
+        {R"(<w:x xmlns:v="urn:v" v:a="1"><!-- c --><v:y/></w:x>)",
+         R"(<w:x xmlns:v="urn:v" v:a="1"><!-- c --><v:y/></w:x>)"},
+    };
+    for (const auto& [element, expected] : cases) {
+        SCOPED_TRACE(element);
+        const Document part = testing::body_part(element);
+        const Element written = part.root().child(w("body")).first_element();
+        EXPECT_EQ(written.serialise(), expected);
+        EXPECT_THAT(part.serialise(), HasSubstr(expected));
+    }
+}
+
+TEST(XmlContent, JoinsEveryTextBelowAnElement) {
+    const Document part = testing::body_part(
+        R"(<w:p><w:r><w:t>a</w:t><!-- not text --><w:t><![CDATA[b<]]></w:t><w:x><w:t>c</w:t></w:x></w:r></w:p>)");
+    EXPECT_EQ(part.root().descendants(w("r")).front().content(), "ab<c");
+}
+
 TEST(XmlCreate, UsesThePartsOwnPrefix) {
     Document part = Document::parse(X_BOUND, "part");
     Element paragraph = part.root().descendants(w("p")).front();

@@ -20,7 +20,8 @@ std::string qualified(Element element) {
 void add_fingerprint(const std::string& part, Element element, Element parent, FingerprintCounts& counts) {
     if (!element.is_any(REVISION_TAGS)) return;
     const AuthorDate who = author_date(element);
-    counts.add({part, qualified(element), who.author, who.date, normalise(to_utf32(element.content())), qualified(parent)});
+    counts.add({part, qualified(element), who.author, who.date, normalise(to_utf32(element.content())),
+                qualified(parent)});
 }
 
 // The revisions below `element`, in document order.
@@ -116,7 +117,8 @@ private:
 
     void _visit_children(Element element, Above above) {
         for (Element child = element.first_element(); child; child = child.next_element()) {
-            if (request_.fingerprints != nullptr) add_fingerprint(*request_.part, child, element, *request_.fingerprints);
+            if (request_.fingerprints != nullptr)
+                add_fingerprint(*request_.part, child, element, *request_.fingerprints);
             Above below = above;
             if (child.is(w("p"))) {
                 below.owner = -1;
@@ -239,9 +241,12 @@ PartViews part_views(Element root, std::span<const Element> skip, const ViewRequ
             for (Element run : survivor.runs) {
                 const int length = length_of(run_text(run));
                 own += length;
-                push_run(views.formats.characters, _canon(_rejected_props(run.child(w("rPr")), w("rPrChange"))), length);
+                push_run(views.formats.characters, _canon(_rejected_props(run.child(w("rPr")), w("rPrChange"))),
+                         length);
             }
-            if (line_feed) push_run(views.formats.paragraphs, _canon(_rejected_props(paragraph.child(w("pPr")), w("pPrChange"))), 1);
+            if (line_feed)
+                push_run(views.formats.paragraphs, _canon(_rejected_props(paragraph.child(w("pPr")), w("pPrChange"))),
+                         1);
             if (with_lengths) views.lengths->push_back({own, line_feed});
         });
         if (request.text) views.text.push_back(std::move(text));

@@ -68,6 +68,19 @@ TEST_F(SelfCheck, FailsOnAnUntrackedTextEdit) {
               "payable monthly in advance on the firs\". Please check the output carefully.");
 }
 
+TEST_F(SelfCheck, JudgesAgainstAReferenceTakenBeforeTheEdits) {
+    const std::string deletion = R"(<w:del w:id="7" w:author="Ben"><w:r><w:delText>old </w:delText></w:r></w:del>)";
+    PartsMap parts = load("<w:p>" + deletion + R"(<w:r><w:t>rent is payable monthly</w:t></w:r></w:p>)");
+    const SelfCheckReference original = self_check_reference(parts);
+    replace_body(parts, "<w:p>" + deletion + R"(<w:r><w:t>rent is payable weekly</w:t></w:r></w:p>)");
+    // The verdict a fresh load of the package gives, without that load.
+    EXPECT_EQ(self_check(original, parts), self_check(main_, parts));
+    EXPECT_THAT(self_check(original, parts), HasSubstr("FAILED in word/document.xml"));
+    replace_body(parts, "<w:p>" + deletion + R"(<w:r><w:t>rent is payable monthly</w:t></w:r></w:p>)");
+    EXPECT_EQ(self_check(original, parts),
+              std::string(PASSED) + ", and all 1 of its existing tracked changes are untouched)");
+}
+
 TEST_F(SelfCheck, FailsOnFormattingThatRejectingDoesNotRestore) {
     PartsMap parts = load(R"(<w:p><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">Clause one. </w:t></w:r>)"
                           R"(<w:r><w:t>Clause two.</w:t></w:r></w:p>)");

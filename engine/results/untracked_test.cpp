@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/package/test_docx.h"
+#include "engine/results/self_check.h"
 
 namespace engine {
 
@@ -39,6 +40,19 @@ TEST(UntrackedDifferences, AreAbsentForOnlyTrackedChanges) {
     EXPECT_EQ(untracked_differences(load_parts(folder / "rider.docx"), parts_of({"The lease"}, folder, "main.docx")),
               std::nullopt);
     EXPECT_EQ(describe_untracked(std::nullopt), "");
+}
+
+TEST(UntrackedDifferences, ReadTheMainTextFromItsRejectedView) {
+    testing::TempDir folder;
+    std::vector<std::string> rider = CLAUSES;
+    rider[2] = "The Tenant shall insure the building.";
+    const PartsMap rider_parts = parts_of(rider, folder, "rider.docx");
+    const PartsMap main_parts = parts_of(CLAUSES, folder, "main.docx");
+    const std::vector<std::u32string> view = reject_view(main_parts.find("word/document.xml")->root());
+    const std::optional<UntrackedSummary> summary = untracked_differences(rider_parts, view);
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary, untracked_differences(rider_parts, main_parts));
+    EXPECT_EQ(untracked_differences(rider_parts, std::span<const std::u32string>()), std::nullopt);  // no main text
 }
 
 TEST(UntrackedDifferences, CountRecurringReplacementsWithoutPunctuation) {

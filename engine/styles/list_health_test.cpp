@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/package/package.h"
 #include "engine/package/test_docx.h"
 
 namespace engine {
@@ -73,6 +74,21 @@ TEST(ListHealth, CountsListsUsedFromEveryWordPart) {
         .add("customXml/item1.xml", part("document", uses("2")))
         .write(folder / "main.docx");
     EXPECT_EQ(list_health(folder / "main.docx"), (ListStats{3, 0, 4, 1}));
+}
+
+TEST(ListHealth, TakesTheStoryPartsListsFromTheCaller) {
+    TempDir folder;
+    TestPackage package = TestPackage::word(uses("1"));
+    package.add("word/numbering.xml", NUMBERING)
+        .add("word/styles.xml", STYLES)
+        .add("word/glossary/document.xml", part("glossaryDocument", uses("3")))
+        .write(folder / "main.docx");
+    const PartsMap parts = load_parts(folder / "main.docx");
+    const Element body = parts.find("word/document.xml")->root();
+    EXPECT_EQ(list_health(folder / "main.docx", used_num_ids(std::span<const Element>(&body, 1))),
+              list_health(folder / "main.docx"));
+    // The document part is not read again: the lists its trees no longer name count as unused.
+    EXPECT_EQ(list_health(folder / "main.docx", {}), (ListStats{3, 0, 4, 2}));
 }
 
 TEST(ListHealth, IsAbsentWithoutANumberingPart) {
