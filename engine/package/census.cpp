@@ -2,8 +2,10 @@
 #include "engine/package/census.h"
 
 #include "engine/package/package.h"
+#include "engine/package/package_internal.h"
 #include "engine/package/text.h"
 #include "engine/package/vocabulary.h"
+#include "engine/package/zip.h"
 
 namespace engine {
 namespace {
@@ -27,8 +29,23 @@ std::map<std::string, int> count_authors(Element root) {
 
 std::map<std::string, Activity> author_activity(const std::filesystem::path& path) {
     std::map<std::string, Activity> activity;
-    for (const auto& [name, part] : load_parts(path))
-        for (const auto& [author, count] : count_authors(part.root())) activity[author].changes += count;
+    {
+        // The story parts of load_parts, in its order, read element by element: counting needs no tree,
+        // and the rider's tree is built anew by the transfer anyway. A part that cannot be read so is
+        // parsed whole, which refuses it as load_parts does.
+        const ZipReader archive = ZipReader::open(path);
+        const std::string shown = display_path(path);
+        for (const std::size_t index : story_entries(archive)) {
+            const std::string bytes = archive.read(index);
+            std::map<std::string, int> counts;
+            const bool scanned = scan_elements(bytes, [&counts](Element element) {
+                if (element.is_any(REVISION_TAGS)) ++counts[author_date(element).author];
+            });
+            if (!scanned)
+                counts = count_authors(Document::parse(bytes, archive.names()[index] + " in " + shown).root());
+            for (const auto& [author, count] : counts) activity[author].changes += count;
+        }
+    }
     if (const std::optional<Document> comments = read_part(path, "word/comments.xml"))
         for (Element comment : comments->root().children(w("comment")))
             ++activity[comment.attribute_or(w("author"), "Unknown")].comments;

@@ -1,8 +1,11 @@
 // The author census.
 #include "engine/package/census.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/package/errors.h"
+#include "engine/package/package.h"
 #include "engine/package/test_docx.h"
 
 namespace engine {
@@ -33,6 +36,27 @@ TEST(AuthorActivity, AddsStoryPartsAndCountsComments) {
     const std::map<std::string, Activity> expected = {
         {"Ann", {2, 0}}, {"Cleo", {0, 1}}, {"Unknown", {0, 1}}};
     EXPECT_EQ(author_activity(folder / "a.docx"), expected);
+}
+
+TEST(AuthorActivity, RefusesAPartWithTheMessageLoadingGives) {
+    testing::TempDir folder;
+    TestPackage::word("<w:p>").write(folder / "malformed.docx");
+    TestPackage().add("word/document.xml", "<!DOCTYPE w [<!ENTITY e 'x'>]><w>&e;</w>").write(folder / "doctype.docx");
+    // Two bad parts: the one that loading reads first is named.
+    TestPackage::word("<w:p>")
+        .add("word/footnotes.xml", "<w:footnotes")
+        .write(folder / "both.docx");
+    for (const char* file : {"malformed.docx", "doctype.docx", "both.docx"}) {
+        SCOPED_TRACE(file);
+        std::string expected;
+        try {
+            load_parts(folder / file);
+        } catch (const XmlError& error) {
+            expected = error.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_THAT([&] { author_activity(folder / file); }, ::testing::ThrowsMessage<XmlError>(expected));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include "engine/package/errors.h"
+#include "engine/package/package_internal.h"
 #include "engine/package/zip.h"
 
 #ifdef _WIN32
@@ -120,8 +121,7 @@ std::optional<StoryPart> story_part(std::string_view entry_name) {
     return std::nullopt;
 }
 
-PartsMap load_parts(const std::filesystem::path& path) {
-    const ZipReader archive = ZipReader::open(path);
+std::vector<std::size_t> story_entries(const ZipReader& archive) {
     struct Selected {
         PartKey key;
         std::size_t index;
@@ -134,12 +134,19 @@ PartsMap load_parts(const std::filesystem::path& path) {
     }
     std::stable_sort(selected.begin(), selected.end(),
                      [](const Selected& a, const Selected& b) { return a.key < b.key; });
+    std::vector<std::size_t> entries;
+    entries.reserve(selected.size());
+    for (const Selected& entry : selected) entries.push_back(entry.index);
+    return entries;
+}
 
+PartsMap load_parts(const std::filesystem::path& path) {
+    const ZipReader archive = ZipReader::open(path);
     PartsMap parts;
     const std::string shown = display_path(path);
-    for (const Selected& entry : selected) {
-        const std::string& name = archive.names()[entry.index];
-        parts.set(name, Document::parse(archive.read(entry.index), name + " in " + shown));
+    for (const std::size_t index : story_entries(archive)) {
+        const std::string& name = archive.names()[index];
+        parts.set(name, Document::parse(archive.read(index), name + " in " + shown));
     }
     return parts;
 }

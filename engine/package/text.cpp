@@ -10,9 +10,15 @@ namespace engine {
 namespace {
 
 void append_utf8(std::u32string& out, std::string_view utf8) {
+    // Never more code points than bytes; ASCII, most of any text, needs no decoding.
+    out.reserve(out.size() + utf8.size());
     std::int32_t i = 0;
     const auto length = static_cast<std::int32_t>(utf8.size());
     while (i < length) {
+        if (static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]) < 0x80) {
+            out.push_back(static_cast<char32_t>(utf8[static_cast<std::size_t>(i++)]));
+            continue;
+        }
         UChar32 c;
         U8_NEXT(utf8.data(), i, length, c);
         out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));

@@ -9,11 +9,13 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
 #include "engine/package/errors.h"
+#include "engine/package/package_internal.h"
 
 namespace engine {
 namespace {
@@ -33,6 +35,14 @@ struct XPathObjectFree {
 struct XmlFree {
     void operator()(xmlChar* text) const noexcept { xmlFree(text); }
 };
+struct ReaderFree {
+    void operator()(xmlTextReader* reader) const noexcept { xmlFreeTextReader(reader); }
+};
+
+// One parser setting for every part, read whole or element by element. Whitespace-only text is
+// content (no NOBLANKS); huge parts are allowed; entities are never expanded (no NOENT), no DTD is
+// loaded and nothing is fetched; libxml2 must not print.
+constexpr int PARSE_OPTIONS = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 bool is_element_node(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
 
@@ -182,7 +192,8 @@ std::string _last_error(xmlParserCtxt* context) {
 // other than the markup characters.
 bool _plain_bytes(const xmlChar* text) {
     for (; *text != 0; ++text)
-        if (*text < 0x20 || *text > 0x7E || *text == '<' || *text == '>' || *text == '&' || *text == '"') return false;
+        if (*text < 0x20 || *text > 0x7E || *text == '<' || *text == '>' || *text == '&' || *text == '"')
+            return false;
     return true;
 }
 
@@ -214,8 +225,10 @@ bool _write_plain(const xmlNode* node, std::string& out, int depth) {
         out += as_char(attribute->name);
         out += "=\"";
         for (const xmlNode* text = attribute->children; text != nullptr; text = text->next) {
-            if (text->type != XML_TEXT_NODE || (text->content != nullptr && !_plain_bytes(text->content))) return false;
-            if (text->content != nullptr) out += as_char(text->content);
+            if (text->type != XML_TEXT_NODE) return false;
+            if (text->content == nullptr) continue;
+            if (!_plain_bytes(text->content)) return false;
+            out += as_char(text->content);
         }
         out += '"';
     }
@@ -533,13 +546,10 @@ void Document::Free::operator()(_xmlDoc* doc) const noexcept { xmlFreeDoc(doc); 
 Document::~Document() = default;
 
 Document Document::parse(std::string_view bytes, const std::string& label) {
-    // Whitespace-only text is content (no NOBLANKS); huge parts are allowed; entities are never
-    // expanded (no NOENT), no DTD is loaded and nothing is fetched; libxml2 must not print.
-    constexpr int OPTIONS = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (context == nullptr) throw XmlError("Not enough memory to read " + label + ".");
     xmlDoc* raw = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), label.c_str(),
-                                    nullptr, OPTIONS);
+                                    nullptr, PARSE_OPTIONS);
     if (raw == nullptr) throw XmlError(label + " is not well-formed XML: " + _last_error(context.get()) + ".");
     Document document(raw);
     // Office parts never carry a document type; one that does is either damaged or hostile
@@ -584,6 +594,24 @@ std::vector<std::string> Document::xpath_strings(const char* expression) const {
 }
 
 void initialise_xml() { xmlInitParser(); }
+
+bool scan_elements(std::string_view bytes, const std::function<void(Element)>& visit) {
+    // libxml2's reader builds each node as the parser meets it, with the same settings as a whole
+    // read, and frees it again once it has moved on: a part of any size costs a few nodes of memory.
+    std::unique_ptr<xmlTextReader, ReaderFree> reader(
+        xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, PARSE_OPTIONS));
+    if (reader == nullptr) return false;
+    bool root = false;
+    int status = 0;
+    while ((status = xmlTextReaderRead(reader.get())) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        if (type == XML_READER_TYPE_DOCUMENT_TYPE) return false;
+        if (type != XML_READER_TYPE_ELEMENT) continue;
+        root = true;
+        visit(Element(xmlTextReaderCurrentNode(reader.get())));
+    }
+    return status == 0 && root;
+}
 
 // ---- Copies ----------------------------------------------------------------------------------------
 

@@ -80,12 +80,8 @@ struct Survivor {
     std::vector<Element> runs;
 };
 
-// Hands the surviving paragraphs below a unit to `use` in document order, with their own runs when
-// asked, from one walk that carries what lies above each element instead of looking up from every
-// paragraph and run. Each paragraph is handed over as soon as the outermost paragraph around it has
-// been walked, while its nodes are still in the processor's cache.
-// What a walk over a story part reads: the rejected text, the formatting, and the revisions (counted
-// into `fingerprints` under the name `part`, when given).
+// What a walk over a story part reads: the rejected text, the formatting (with each paragraph's own
+// runs), and the revisions (counted into `fingerprints` under the name `part`, when given).
 struct ViewRequest {
     bool text = false;
     bool formats = false;
@@ -93,6 +89,10 @@ struct ViewRequest {
     const std::string* part = nullptr;
 };
 
+// Hands the surviving paragraphs below a unit to `use` in document order, with their own runs when
+// the formatting is asked for, from one walk that carries what lies above each element instead of
+// looking up from every paragraph and run. Each paragraph is handed over as soon as the outermost
+// paragraph around it has been walked, while its nodes are still in the processor's cache.
 class SurvivorWalk {
 public:
     using Use = std::function<void(const Survivor&)>;
