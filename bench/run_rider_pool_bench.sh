@@ -17,33 +17,10 @@ root=$(dirname "$here")
 shared=${CORVALEN_SHARED_DIR:-$(dirname "$root")/shared}
 paragraphs=${CORVALEN_BENCH_PARAGRAPHS:-5000}
 
-if [ -n "${CORVALEN_BENCH_BIN:-}" ]; then
-    bin=$CORVALEN_BENCH_BIN
-else
-    build=${CORVALEN_BENCH_BUILD:-$root/build/bench}
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=ON
-    fi
-    cmake --build "$build" --target rider_pool_bench -j "$(nproc 2>/dev/null || echo 2)"
-    bin=$build/bin
-fi
+. "$here/bench_common.sh"
+bin=$(bench_bin rider_pool_bench)
 
-if [ -n "${CORVALEN_BENCH_DOCX:-}" ]; then
-    docx=$CORVALEN_BENCH_DOCX
-else
-    data=${TMPDIR:-/tmp}/corvalen-bench-p$paragraphs-c1000-a3
-    docx=$data/rider.docx
-    if [ ! -f "$docx" ]; then
-        # Made beside and moved into place, so an interrupted run leaves no half-written document.
-        partial=$data.partial.$$
-        rm -rf "$partial"
-        python3 "$shared/tools/gen_large_docx.py" --paragraphs "$paragraphs" --changes 1000 --authors 3 \
-            --out "$partial"
-        mkdir -p "$data"
-        mv "$partial/main.docx" "$partial/rider.docx" "$data/"
-        rm -rf "$partial"
-    fi
-fi
+docx=${CORVALEN_BENCH_DOCX:-$(bench_pair "$paragraphs")/rider.docx}
 
 if [ "$#" -eq 0 ]; then
     set -- --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -27,35 +27,11 @@ if [ ! -x /usr/bin/time ]; then
     exit 1
 fi
 
-if [ -n "${CORVALEN_BENCH_BIN:-}" ]; then
-    bin=$CORVALEN_BENCH_BIN
-else
-    build=${CORVALEN_BENCH_BUILD:-$root/build/bench}
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=ON
-    fi
-    cmake --build "$build" --target corvalen transfer_floor -j "$(nproc 2>/dev/null || echo 2)"
-    bin=$build/bin
-fi
+. "$here/bench_common.sh"
+bin=$(bench_bin corvalen transfer_floor)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvalen-transfer-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-
-# The pair with this many paragraphs, made once and moved into place, so an interrupted run leaves no
-# half-written documents.
-pair_folder() {
-    data=${TMPDIR:-/tmp}/corvalen-bench-transfer-p$1-c1000-a3-u500
-    if [ ! -f "$data/main.docx" ] || [ ! -f "$data/rider.docx" ]; then
-        partial=$data.partial.$$
-        rm -rf "$partial"
-        python3 "$shared/tools/gen_large_docx.py" --paragraphs "$1" --changes 1000 --authors 3 --untracked 500 \
-            --out "$partial" >&2
-        mkdir -p "$data"
-        mv "$partial/main.docx" "$partial/rider.docx" "$data/"
-        rm -rf "$partial"
-    fi
-    echo "$data"
-}
 
 # Runs a command under /usr/bin/time -v and prints "seconds KiB"; stops the script when it fails.
 measure() {
@@ -80,7 +56,7 @@ median() {
 
 table=$work/table.txt
 for paragraphs in $sizes; do
-    data=$(pair_folder "$paragraphs")
+    data=$(bench_pair "$paragraphs" 500)
     : >"$work/floor.txt"
     : >"$work/transfer.txt"
     run=1
