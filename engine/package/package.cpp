@@ -172,6 +172,12 @@ std::optional<Document> read_part(const std::filesystem::path& path, const std::
     return Document::parse(*bytes, entry_name + " in " + display_path(path));
 }
 
+std::optional<std::string> read_entry(const std::filesystem::path& path, const std::string& entry_name) {
+    return ZipReader::open(path).read(entry_name);
+}
+
+std::vector<std::string> entry_names(const std::filesystem::path& path) { return ZipReader::open(path).names(); }
+
 std::optional<Document> current_part(const std::filesystem::path& main_path, const ExtraMap& extra,
                                      const std::string& entry_name) {
     if (const std::string* bytes = extra.find(entry_name)) return Document::parse(*bytes, entry_name);

@@ -87,6 +87,11 @@ std::vector<Element> containers(const PartsMap& parts, std::string_view pool);
 std::optional<Document> read_part(const std::filesystem::path& path, const std::string& entry_name);
 std::optional<Document> read_styles(const std::filesystem::path& path);     // word/styles.xml
 std::optional<Document> read_numbering(const std::filesystem::path& path);  // word/numbering.xml
+// The inflated bytes of one entry, for parts carried over as they are (pictures, chart parts); no value
+// when absent.
+std::optional<std::string> read_entry(const std::filesystem::path& path, const std::string& entry_name);
+// Every entry name of the package, in archive order.
+std::vector<std::string> entry_names(const std::filesystem::path& path);
 
 // The version of a non-story part that a finishing stage builds on: the bytes an earlier stage put
 // into `extra`, else the main package's entry; no value when neither has it.

@@ -113,6 +113,17 @@ TEST(ReadPart, GivesNoValueForAnAbsentPart) {
     EXPECT_FALSE(read_numbering(folder / "a.docx").has_value());
 }
 
+TEST(ReadEntry, GivesAnEntrysBytesAsStoredAndTheNamesInArchiveOrder) {
+    TempDir folder;
+    const std::string picture("\x89PNG\r\n\x1a\n\0\x01", 10);
+    TestPackage::word("<w:p/>").add("word/media/image1.png", picture).write(folder / "a.docx");
+    EXPECT_EQ(read_entry(folder / "a.docx", "word/media/image1.png"), picture);
+    EXPECT_FALSE(read_entry(folder / "a.docx", "word/media/image2.png").has_value());
+    const std::vector<std::string> names = entry_names(folder / "a.docx");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "word/media/image1.png");
+}
+
 TEST(LoadParts, RefusesUnusableInputWithOneSentence) {
     TempDir folder;
     TestPackage::word("<w:p><w:r><w:t>lease</w:t></w:r></w:p>").write(folder / "good.docx");
