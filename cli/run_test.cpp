@@ -7,12 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/package/package.h"
 #include "engine/package/test_docx.h"
 
 namespace cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using engine::testing::TempDir;
 using engine::testing::TestPackage;
@@ -157,6 +159,47 @@ TEST_F(CommandLine, WritesNoReportWhenTheSaveFails) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_THAT(outcome.err, StartsWith("The result couldn't be saved in "));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing folder" / "result - report.txt"));
+}
+
+// Word writes w:author="" for changes made before a user name was set: such a name was listed as a
+// blank line that no --authors value could choose. It is "Unknown", as a missing name is, in the
+// listing, the choice, the report and every revision the run writes, copied rows included.
+TEST_F(CommandLine, TreatsABlankAuthorNameAsUnknown) {
+    const std::string rider = (folder_ / "blank.docx").string();
+    const std::string main = (folder_ / "main.docx").string();
+    const std::string output = (folder_ / "result.docx").string();
+    const std::string row = R"(<w:tr><w:tc><w:p><w:r><w:t>Apples</w:t></w:r></w:p></w:tc></w:tr>)";
+    TestPackage::word(R"(<w:p><w:r><w:t>The rent is due.</w:t></w:r>)"
+                      R"(<w:ins w:id="1" w:author=""><w:r><w:t> Monthly.</w:t></w:r></w:ins></w:p>)"
+                      R"(<w:p><w:r><w:t>The second clause </w:t></w:r>)"
+                      R"(<w:del w:id="2" w:author="  "><w:r><w:delText>stands</w:delText></w:r></w:del></w:p><w:tbl>)" +
+                      row +
+                      R"(<w:tr><w:trPr><w:ins w:id="3" w:author=""/></w:trPr><w:tc><w:p>)"
+                      R"(<w:ins w:id="4" w:author=""><w:r><w:t>Plums</w:t></w:r></w:ins></w:p></w:tc></w:tr></w:tbl>)")
+        .add("word/comments.xml", std::string("<w:comments ") + engine::testing::WORD_NAMESPACES +
+                                      R"(><w:comment w:id="0" w:author=""/></w:comments>)")
+        .write(rider);
+    TestPackage::word(R"(<w:p><w:r><w:t>The rent is due.</w:t></w:r></w:p>)"
+                      R"(<w:p><w:r><w:t>The second clause stands</w:t></w:r></w:p><w:tbl>)" +
+                      row + "</w:tbl>")
+        .write(main);
+
+    EXPECT_EQ(run({rider, "--list-authors"}).out, "Unknown  (5)\n");
+    const Outcome outcome = run({rider, main, "--authors", "Unknown", "--no-comments", "-o", output});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string written = engine::load_parts(output).find("word/document.xml")->serialise();
+    EXPECT_THAT(written, Not(HasSubstr(R"(w:author="")")));
+    EXPECT_THAT(written, Not(HasSubstr(R"(w:author="  ")")));
+    int unknown = 0;
+    for (std::size_t at = written.find(R"(w:author="Unknown")"); at != std::string::npos;
+         at = written.find(R"(w:author="Unknown")", at + 1))
+        ++unknown;
+    EXPECT_EQ(unknown, 4);  // the insertion, the deletion, the new row and the text in it
+    std::ifstream report(folder_ / "result - report.txt");
+    const std::string reported((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(reported, HasSubstr("Authors included: Unknown\n"));
+    EXPECT_THAT(reported, HasSubstr("Main text: Unknown inserted \"Monthly.\""));
+    EXPECT_THAT(reported, HasSubstr("Main text: Unknown deleted \"stands\""));
 }
 
 // Every real document's listing adds changes and comments per author, as counted independently.

@@ -219,7 +219,9 @@ std::vector<std::string> Editor::prepare_clone(Element copy, Numbering numbering
     std::vector<Detached> removed;
     for (Element record : copy.descendants_any(REVISION_TAGS)) {
         if (!inside(record, copy)) continue;
-        if (selected_.count(record.attribute_or(w("author"), "Unknown")) != 0) {
+        if (const std::string author = author_name(record); selected_.count(author) != 0) {
+            // A missing or blank name is written as the name it was chosen by.
+            if (record.attribute(w("author")) != author) record.set_attribute(w("author"), author);
             record.set_attribute(w("id"), new_id());
             continue;
         }

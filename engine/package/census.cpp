@@ -48,7 +48,7 @@ std::map<std::string, Activity> author_activity(const std::filesystem::path& pat
     }
     if (const std::optional<Document> comments = read_part(path, "word/comments.xml"))
         for (Element comment : comments->root().children(w("comment")))
-            ++activity[comment.attribute_or(w("author"), "Unknown")].comments;
+            ++activity[author_name(comment)].comments;
     return activity;
 }
 

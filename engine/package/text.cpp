@@ -1,6 +1,8 @@
 // Text views, whitespace normalisation and excerpts.
 #include "engine/package/text.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -164,8 +166,18 @@ std::string excerpt(std::u32string_view text, int n) {
     return to_utf8(shown);
 }
 
-AuthorDate author_date(Element revision) {
-    return {revision.attribute_or(w("author"), "Unknown"), revision.attribute(w("date"))};
+std::string author_name(Element element) {
+    std::optional<std::string> author = element.attribute(w("author"));
+    if (!author) return "Unknown";
+    // Most names start with a letter; only the rest need decoding to be found blank.
+    if (!author->empty() && static_cast<unsigned char>(author->front()) > ' ' &&
+        static_cast<unsigned char>(author->front()) < 0x80)
+        return std::move(*author);
+    const std::u32string name = to_utf32(*author);
+    if (std::all_of(name.begin(), name.end(), is_space)) return "Unknown";
+    return std::move(*author);
 }
+
+AuthorDate author_date(Element revision) { return {author_name(revision), revision.attribute(w("date"))}; }
 
 }  // namespace engine

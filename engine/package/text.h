@@ -41,5 +41,8 @@ struct AuthorDate {
     friend bool operator==(const AuthorDate&, const AuthorDate&) = default;
 };
 AuthorDate author_date(Element revision);
+// The w:author of a revision or comment; "Unknown" when it is absent, empty or only whitespace, so a
+// blank name is listed, chosen and written like a missing one.
+std::string author_name(Element element);
 
 }  // namespace engine

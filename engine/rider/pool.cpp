@@ -230,7 +230,7 @@ private:
         Element format_change;
         const Element properties = run.child(w("rPr"));
         if (const Element change = properties.child(w("rPrChange")))
-            if (pool_.selected.contains(change.attribute_or(w("author"), "Unknown"))) format_change = change;
+            if (pool_.selected.contains(author_name(change))) format_change = change;
         std::u32string text = run_text(run);
         RunContents contents;
         _scan(run, contents);
