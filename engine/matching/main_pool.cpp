@@ -1,6 +1,7 @@
 // The main pool: paragraphs, rows and their matchers.
 #include "engine/matching/main_pool.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,27 +19,19 @@ bool _free_exact(const Matcher& matcher, std::u32string_view text) {
     return false;
 }
 
-// Of the free items that read exactly as `text` in either matcher, the next after `hint`, else the
-// nearest before it; no value when that one reads so as it stands (the visible matcher then makes the
-// same choice itself) or there is none.
-std::optional<int> _rejected_next(const Matcher& visible, const Matcher& rejected, std::u32string_view text,
-                                  int hint) {
-    const std::u32string norm = normalise(text);
-    std::optional<int> after;
-    std::optional<int> before;
-    auto consider = [&](int item) {
-        if (visible.is_used(item) || rejected.is_used(item)) return;
-        if (item > hint) {
-            if (!after || item < *after) after = item;
-        } else if (!before || item > *before) {
-            before = item;
-        }
-    };
-    for (int item : visible.exact(norm)) consider(item);
-    for (int item : rejected.exact(norm)) consider(item);
-    const std::optional<int> chosen = after ? after : before;
-    if (!chosen || visible.norm(*chosen) == norm) return std::nullopt;
-    return chosen;
+// The free items that read exactly as `text` in either matcher, and whether the text occurs more than
+// once among all items in either reading.
+std::pair<std::vector<int>, bool> _exact_either(const Matcher& visible, const Matcher& rejected,
+                                               std::u32string_view norm) {
+    std::vector<int> all;
+    for (int item : visible.exact(norm)) all.push_back(item);
+    for (int item : rejected.exact(norm)) all.push_back(item);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::vector<int> free;
+    for (int item : all)
+        if (!visible.is_used(item) && !rejected.is_used(item)) free.push_back(item);
+    return {free, all.size() > 1};
 }
 
 }  // namespace
@@ -109,8 +102,16 @@ std::optional<int> MainPool::match_paragraph(std::u32string_view orig, const Mat
     } else if (reject_matcher_) {
         // Both readings find it, in different paragraphs: a paragraph a first run struck out or split
         // reads so only once rejected, while text that run moved elsewhere reads so as it stands. The
-        // one next in the rider's order is taken, as the matcher does among paragraphs that read alike.
-        found = _rejected_next(para_matcher_, *reject_matcher_, orig, para_matcher_.hint());
+        // choice among them is the matcher's own among paragraphs that read alike: by neighbours where
+        // the text repeats (read with their changes rejected, as the rider's context is), else by order.
+        const std::u32string norm = normalise(orig);
+        const auto [free, repeated] = _exact_either(para_matcher_, *reject_matcher_, norm);
+        const bool some_changed = std::any_of(free.begin(), free.end(),
+                                              [&](int item) { return para_matcher_.norm(item) != norm; });
+        if (some_changed) {
+            found = reject_matcher_->choose(free, norm, ctx, repeated, para_matcher_.hint());
+            if (found) para_matcher_.take(*found);
+        }
     }
     if (!found) found = para_matcher_.match(orig, ctx);
     if (!found && reject_matcher_) {

@@ -279,6 +279,18 @@ void Matcher::use(int item) {
     used_[static_cast<std::size_t>(item)] = 1;
 }
 
+void Matcher::take(int item) {
+    use(item);
+    hint_ = item;
+}
+
+std::optional<int> Matcher::choose(std::span<const int> candidates, std::u32string_view text,
+                                   const std::optional<MatchContext>& ctx, bool repeated, int hint) const {
+    if (candidates.empty()) return std::nullopt;
+    if (ctx && repeated) return _by_neighbours(candidates, normalise(text), *ctx, hint);
+    return _by_order(candidates, hint);
+}
+
 std::optional<int> Matcher::match(std::u32string_view text, const std::optional<MatchContext>& ctx) {
     const std::u32string norm = normalise(text);
     if (std::all_of(norm.begin(), norm.end(), [](char32_t c) { return c == U'|' || is_space(c); })) return std::nullopt;
@@ -292,10 +304,10 @@ std::optional<int> Matcher::match(std::u32string_view text, const std::optional<
     if (!free.empty()) {
         // A repeated text is only trusted where its neighbours agree; an unrepeated one is itself proof.
         if (ctx && exact_items.size() > 1) {
-            chosen = _by_neighbours(free, norm, *ctx);
+            chosen = _by_neighbours(free, norm, *ctx, hint_);
             if (!chosen) return std::nullopt;
         } else {
-            chosen = _by_order(free);
+            chosen = _by_order(free, hint_);
         }
     } else {
         const std::vector<int> shortlist = _shortlist(norm);
@@ -307,10 +319,10 @@ std::optional<int> Matcher::match(std::u32string_view text, const std::optional<
         for (const auto& [item, score] : scored)
             if (score >= best - CLOSE) close.push_back(item);
         if (ctx && close.size() > 1) {
-            chosen = _by_neighbours(close, norm, *ctx);
+            chosen = _by_neighbours(close, norm, *ctx, hint_);
             if (!chosen) return std::nullopt;
         } else {
-            chosen = _by_order(close);
+            chosen = _by_order(close, hint_);
         }
     }
     used_[static_cast<std::size_t>(*chosen)] = 1;
@@ -417,11 +429,13 @@ std::vector<std::pair<int, double>> Matcher::_score(std::span<const int> shortli
 }
 
 std::optional<int> Matcher::_by_neighbours(std::span<const int> candidates, std::u32string_view norm,
-                                           const MatchContext& ctx) const {
+                                           const MatchContext& ctx, int hint) const {
     // Next to its twin, one side's agreement proves nothing: the twin itself agrees. Then both must.
     const bool both_sides = norm == ctx.before || norm == ctx.after;
     std::vector<double> support;
+    std::vector<double> agreement;  // both sides together
     support.reserve(candidates.size());
+    agreement.reserve(candidates.size());
     double best = 0.0;
     for (int item : candidates) {
         const std::optional<int> before = prev_of(item);
@@ -429,21 +443,27 @@ std::optional<int> Matcher::_by_neighbours(std::span<const int> candidates, std:
         const double left = before ? similarity(ctx.before, norm_[static_cast<std::size_t>(*before)]) : 0.0;
         const double right = after ? similarity(ctx.after, norm_[static_cast<std::size_t>(*after)]) : 0.0;
         support.push_back(both_sides ? std::min(left, right) : std::max(left, right));
+        agreement.push_back(left + right);
         best = std::max(best, support.back());
     }
     if (best < MATCH_THRESHOLD) return std::nullopt;
+    // Of the candidates one side vouches for, one whose other side agrees as well is the better
+    // answer: a copy that shares only the paragraph before it with the rider's stands elsewhere.
+    double best_agreement = 0.0;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (support[k] >= best - CLOSE) best_agreement = std::max(best_agreement, agreement[k]);
     std::vector<int> supported;
     for (std::size_t k = 0; k < candidates.size(); ++k)
-        if (support[k] >= best - CLOSE) supported.push_back(candidates[k]);
-    return _by_order(supported);
+        if (support[k] >= best - CLOSE && agreement[k] >= best_agreement - CLOSE) supported.push_back(candidates[k]);
+    return _by_order(supported, hint);
 }
 
-std::optional<int> Matcher::_by_order(std::span<const int> candidates) const {
+std::optional<int> Matcher::_by_order(std::span<const int> candidates, int hint) const {
     // The rider is matched in its own order, so the next match most likely follows the last one.
     std::optional<int> after;
     std::optional<int> before;
     for (int item : candidates) {
-        if (item > hint_) {
+        if (item > hint) {
             if (!after || item < *after) after = item;
         } else if (!before || item > *before) {
             before = item;

@@ -51,6 +51,15 @@ public:
     // the neighbours cannot tell repeated candidates apart. `ctx` is absent for rows.
     std::optional<int> match(std::u32string_view text, const std::optional<MatchContext>& ctx = std::nullopt);
 
+    // Of free candidates found some other way that read exactly as `text`, the one `match` would take
+    // among its own exact candidates: by neighbours when there is a context and the text repeats
+    // (`repeated`), by document order from `hint` otherwise (another matcher's hint, when that one
+    // has been doing the matching). Nothing is used; no value when the neighbours cannot tell them apart.
+    std::optional<int> choose(std::span<const int> candidates, std::u32string_view text,
+                              const std::optional<MatchContext>& ctx, bool repeated, int hint) const;
+    // Uses the item and makes it the hint, as a match of it would.
+    void take(int item);
+
     int size() const { return static_cast<int>(norm_.size()); }
     const std::u32string& norm(int item) const { return norm_[static_cast<std::size_t>(item)]; }
     // Every item whose normalised text is exactly `norm`, used or not, ascending; none for empty text.
@@ -72,8 +81,8 @@ private:
     std::vector<int> _shortlist(std::u32string_view norm);
     std::vector<std::pair<int, double>> _score(std::span<const int> shortlist, std::u32string_view norm) const;
     std::optional<int> _by_neighbours(std::span<const int> candidates, std::u32string_view norm,
-                                      const MatchContext& ctx) const;
-    std::optional<int> _by_order(std::span<const int> candidates) const;
+                                      const MatchContext& ctx, int hint) const;
+    std::optional<int> _by_order(std::span<const int> candidates, int hint) const;
 
     // Text-keyed maps looked up by view, so a lookup allocates nothing.
     struct TextHash {

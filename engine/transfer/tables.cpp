@@ -1,6 +1,8 @@
 // Rows added to and deleted from existing tables, and tables inserted whole.
 #include "engine/transfer/transfer.h"
 
+#include <algorithm>
+
 #include "engine/package/tables.h"
 #include "engine/package/text.h"
 #include "engine/transfer/transfer_internal.h"
@@ -49,12 +51,72 @@ std::optional<Element> Transfer::match_row(const RiderRow& row) {
     for (char32_t c : row.orig)
         if (!is_space(c) && c != U'|') only_separators = false;
     if (!only_separators) {
-        std::optional<int> found = _rejected_row(row.orig);
+        std::optional<int> found = _row_in_place(row);
+        if (!found) found = _rejected_row(row.orig);
         if (!found) found = main.row_matcher().match(row.orig);
         if (found) answer = main.rows()[static_cast<std::size_t>(*found)];
     }
     row_match[row.element] = answer;
     return answer;
+}
+
+Element Transfer::_table_in_place(Element rider_table) {
+    // The paragraph before the rider's table points to the main table: the one right after its
+    // match, past blank paragraphs.
+    for (Element sibling = rider_table.previous_element(); sibling; sibling = sibling.previous_element()) {
+        if (sibling.is(w("tbl"))) return {};
+        if (!sibling.is(w("p"))) continue;
+        const auto found = rider.index_of.find(sibling);
+        if (found == rider.index_of.end()) continue;
+        const RiderPara& before = rider.paras[static_cast<std::size_t>(found->second)];
+        if (before.is_new() || blank(before.orig)) continue;
+        const std::optional<Element> match = match_para(before.index);
+        if (!match) return {};
+        for (Element next = match->next_element(); next; next = next.next_element()) {
+            if (next.is(w("tbl"))) return next;
+            if (next.is(w("p")) && !blank(_reject_text(next))) return {};
+        }
+        return {};
+    }
+    return {};
+}
+
+std::optional<int> Transfer::_row_in_place(const RiderRow& row) {
+    // Where several main rows read as the rider's (identical tables), the row belongs to the table
+    // the paragraphs around it point to, not to whichever comes first.
+    Matcher& matcher = main.row_matcher();
+    const std::u32string norm = normalise(row.orig);
+    std::vector<int> free;
+    for (int item : matcher.exact(norm))
+        if (!matcher.is_used(item)) free.push_back(item);
+    if (main.has_changes()) {
+        _read_rejected_rows();
+        for (int item = 0; item < matcher.size(); ++item)
+            if (!matcher.is_used(item) && rejected_rows_[static_cast<std::size_t>(item)] == norm &&
+                std::find(free.begin(), free.end(), item) == free.end())
+                free.push_back(item);
+    }
+    if (free.size() < 2) return std::nullopt;
+    const Element table = _table_in_place(row.element.parent());
+    if (!table) return std::nullopt;
+    std::optional<int> chosen;
+    for (int item : free)
+        if (main.rows()[static_cast<std::size_t>(item)].parent() == table && (!chosen || item < *chosen)) chosen = item;
+    if (chosen) matcher.take(*chosen);
+    return chosen;
+}
+
+void Transfer::_read_rejected_rows() {
+    if (!rejected_rows_.empty()) return;
+    Matcher& matcher = main.row_matcher();
+    for (std::size_t item = 0; item < main.rows().size(); ++item) {
+        const Element main_row = main.rows()[item];
+        rejected_rows_.push_back(normalise(rejected_row_text(main_row)));
+        // A row a selected author inserted is no counterpart of any rider row: the rider's rows read
+        // as they were before those authors' changes.
+        const Element inserted = main_row.child(w("trPr")).child(w("ins"));
+        if (inserted && editor.selected().count(author_date(inserted).author) != 0) matcher.use(static_cast<int>(item));
+    }
 }
 
 std::optional<int> Transfer::_rejected_row(std::u32string_view orig) {
@@ -66,17 +128,7 @@ std::optional<int> Transfer::_rejected_row(std::u32string_view orig) {
     if (!main.has_changes()) return std::nullopt;
     Matcher& matcher = main.row_matcher();
     const std::u32string norm = normalise(orig);
-    if (rejected_rows_.empty()) {
-        for (std::size_t item = 0; item < main.rows().size(); ++item) {
-            const Element main_row = main.rows()[item];
-            rejected_rows_.push_back(normalise(rejected_row_text(main_row)));
-            // A row a selected author inserted is no counterpart of any rider row: the rider's rows
-            // read as they were before those authors' changes.
-            const Element inserted = main_row.child(w("trPr")).child(w("ins"));
-            if (inserted && editor.selected().count(author_date(inserted).author) != 0)
-                matcher.use(static_cast<int>(item));
-        }
-    }
+    _read_rejected_rows();
     std::optional<int> after;
     std::optional<int> before;
     bool reads_so = false;

@@ -99,6 +99,30 @@ TEST(TransferRows, AddsAndStrikesOutRowsWhereTheRiderHasThem) {
     }
 }
 
+// A document that repeats a paragraph and a table: the rider's changes belong to the copies whose
+// neighbours are the rider's on both sides, not to the first copy, which shares only the paragraph
+// before it.
+TEST(TransferRows, ChangesTheCopyOfARepeatedParagraphAndTableThatItsNeighboursPointTo) {
+    const std::string repeated = "Video provides a powerful way to help you prove your point.";
+    const std::string save = "Save time with new buttons that show up where you need them.";
+    auto body = [&](const std::string& second_copy, const std::string& second_rows) {
+        return p(save) + p(repeated) + p(INTRO) + table(RENT + DEPOSIT) + p(save) + second_copy +
+               table(second_rows) + p(CLOSE);
+    };
+    const std::string edited = "<w:p>" + testing::r("Video provides a powerful way") + del(" to help you", 5) +
+                               testing::r(" prove your point.") + "</w:p>";
+    const TransferRun run(body(p(repeated), RENT + DEPOSIT), body(edited, deleted_row({"Rent", "GBP 1,000 a month"}) + DEPOSIT));
+    const std::vector<std::u32string> texts = run.texts();
+    EXPECT_EQ(texts[1], to_utf32(repeated));
+    EXPECT_EQ(texts[8], U"Video provides a powerful way prove your point.");
+    EXPECT_EQ(run.rows(), (std::vector<std::u32string>{U"Rent | GBP 1,000 a month", U"Deposit | Two months of rent",
+                                                       U" | ", U"Deposit | Two months of rent"}));
+    EXPECT_EQ(run.rejected(), run.main_rejected());
+    EXPECT_THAT(run.outcome.check, StartsWith("PASSED"));
+    EXPECT_EQ(run.count(Status::applied), 2);
+    EXPECT_EQ(run.again().applied, 0);
+}
+
 TEST(TransferRows, StrikesOutEveryPartOfADeletedRow) {
     const TransferRun run(p(INTRO) + table(RENT + DEPOSIT) + p(CLOSE),
                           p(INTRO) + table(deleted_row({"Rent", "GBP 1,000 a month"}) + DEPOSIT) + p(CLOSE));

@@ -124,6 +124,9 @@ private:
     Change& _row_change(Kind kind, Element rider_row, const AuthorDate& by);
     Change& _table_change(Element table);
     std::optional<int> _rejected_row(std::u32string_view orig);
+    void _read_rejected_rows();
+    Element _table_in_place(Element rider_table);
+    std::optional<int> _row_in_place(const RiderRow& row);
     bool _table_there(Element table, Element after);
 
     // Split and merged paragraphs (splits.cpp).
