@@ -22,6 +22,13 @@ using engine::testing::TestPackage;
 using testing::Outcome;
 using testing::run;
 
+// The report written beside an output, as text.
+std::string report_beside(const std::string& output) {
+    const std::string stem = output.substr(0, output.size() - std::filesystem::path(output).extension().string().size());
+    std::ifstream report(stem + " - report.txt");
+    return {std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>()};
+}
+
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,8 +133,10 @@ TEST_F(CommandLine, RunsTheTransferAndWritesTheReportBesideTheOutput) {
                                  "1 review comment\\(s\\) added to the output document\\.\n"
                                  "Output: .*result\\.docx\n"
                                  "Report: .*result - report\\.txt\n"));
-    EXPECT_TRUE(std::filesystem::exists(folder_ / "result - report.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "ignored"));
+    // The report is worded after the run has let go of its trees, the formatting deltas' copies with
+    // them; it still says what the formatting change did.
+    EXPECT_THAT(report_beside(output), HasSubstr("Ben Sample formatted \"\u201cCommencement Date\u201d\" (bold)\n"));
 }
 
 TEST_F(CommandLine, RefusesAResultThatWouldOverwriteAnInput) {
@@ -195,8 +204,7 @@ TEST_F(CommandLine, TreatsABlankAuthorNameAsUnknown) {
          at = written.find(R"(w:author="Unknown")", at + 1))
         ++unknown;
     EXPECT_EQ(unknown, 4);  // the insertion, the deletion, the new row and the text in it
-    std::ifstream report(folder_ / "result - report.txt");
-    const std::string reported((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    const std::string reported = report_beside(output);
     EXPECT_THAT(reported, HasSubstr("Authors included: Unknown\n"));
     EXPECT_THAT(reported, HasSubstr("Main text: Unknown inserted \"Monthly.\""));
     EXPECT_THAT(reported, HasSubstr("Main text: Unknown deleted \"stands\""));

@@ -50,6 +50,7 @@ struct Change {
     Element anchor;                   // where the change landed or should have landed
     Element ctx_run;                  // the base-text run whose formatting an insertion takes
     std::optional<FormatDelta> fmt;   // for a formatting change: what it changed
+    std::string fmt_words;            // its description, kept when the delta goes with the run's trees
     std::vector<Element> field_children;
     bool check = false;               // applied, but its cross-reference could not be linked
     std::string signature;            // the delta serialised, to merge the format changes of adjacent runs

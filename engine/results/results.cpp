@@ -40,6 +40,13 @@ std::string _inserted_phrase(const Change& record) {
     return phrase;
 }
 
+// What a run formatting change changed, from its delta while the run holds it and from the words kept
+// of it afterwards.
+std::string _format_words(const Change& record) {
+    if (record.fmt) return describe_delta(*record.fmt);
+    return record.fmt_words.empty() ? describe_delta({}) : record.fmt_words;
+}
+
 std::string _split_description(std::u32string_view text) {
     // The record holds the number of breaks inserted; anything unreadable counts as one break.
     const std::string digits = to_utf8(text);
@@ -136,11 +143,7 @@ std::string describe(const Item& item) {
         case Kind::note: return to_utf8(first.text);
         case Kind::skipped: return quoted(first.text, 70) + " (drafting note, left out)";
         case Kind::new_row: return "added a table row: " + quoted(first.text, 60);
-        case Kind::format: {
-            const FormatDelta nothing;
-            return "formatted " + quoted(first.text, 50) + " (" + describe_delta(first.fmt ? *first.fmt : nothing) +
-                   ")";
-        }
+        case Kind::format: return "formatted " + quoted(first.text, 50) + " (" + _format_words(first) + ")";
         case Kind::pformat: return "changed a paragraph's formatting (" + to_utf8(first.text) + ")";
         case Kind::comment: return "commented: " + quoted(first.text, 60);
         case Kind::new_table: return "added a table: " + quoted(first.text, 60);

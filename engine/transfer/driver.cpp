@@ -16,6 +16,7 @@
 #include "engine/results/untracked.h"
 #include "engine/rider/notes.h"
 #include "engine/rider/pool.h"
+#include "engine/styles/formatting.h"
 #include "engine/styles/list_health.h"
 #include "engine/styles/style_map.h"
 #include "engine/transfer/transfer.h"
@@ -82,8 +83,10 @@ std::set<NoteKey> notes_handled_elsewhere(const PartsMap& rider_parts) {
     return keys;
 }
 
-// The words of a record outlive the run; its handles into the run's trees do not.
+// The words of a record outlive the run; its handles into the run's trees do not, and the delta's
+// property copies belong to the rider's documents.
 void settle(Change& record) {
+    if (record.fmt) record.fmt_words = describe_delta(*record.fmt);
     record.runs.clear();
     record.field_children.clear();
     record.anchor = Element();
