@@ -152,8 +152,9 @@ std::int64_t _story_bytes(const std::filesystem::path& path) {
 
 void time_round_trip(benchmark::State& state) {
     _run(state, input_story_bytes(), [] {
-        const engine::PartsMap parts = engine::load_parts(input_path());
-        engine::save_document(input_path(), output_path(), parts, engine::ExtraMap{});
+        const engine::Package package = engine::Package::open(input_path());
+        const engine::PartsMap parts = engine::load_parts(package);
+        engine::save_document(package, output_path(), parts, engine::ExtraMap{});
     });
 }
 

@@ -40,11 +40,12 @@ int main(int argc, char** argv) {
     try {
         const double start_rss = bench::peak_rss_mib();
         const auto start = std::chrono::steady_clock::now();
-        const engine::PartsMap parts = engine::load_parts(*docx);
+        const engine::Package package = engine::Package::open(*docx);
+        const engine::PartsMap parts = engine::load_parts(package);
         const double load_ms = _millis_since(start);
         const double load_rss = bench::peak_rss_mib();
         const auto save_start = std::chrono::steady_clock::now();
-        engine::save_document(*docx, out, parts, engine::ExtraMap{});
+        engine::save_document(package, out, parts, engine::ExtraMap{});
         const double save_ms = _millis_since(save_start);
         const double total_ms = _millis_since(start);
         const double peak_rss = bench::peak_rss_mib();

@@ -43,10 +43,11 @@ int main(int argc, char** argv) {
     try {
         long long characters = read_and_walk(rider_path);
         const engine::PartsMap rider = engine::load_parts(rider_path);
-        const engine::PartsMap main = engine::load_parts(main_path);
+        const engine::Package main_package = engine::Package::open(main_path);
+        const engine::PartsMap main = engine::load_parts(main_package);
         characters += walk_paragraphs(rider) + walk_paragraphs(main);
         characters += read_and_walk(main_path);
-        engine::save_document(main_path, out_path, main, engine::ExtraMap{});
+        engine::save_document(main_package, out_path, main, engine::ExtraMap{});
         std::cout << "walked " << characters << " characters of paragraph text\n";
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';

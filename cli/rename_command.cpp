@@ -48,14 +48,16 @@ int rename_main(const std::vector<std::string>& arguments, std::ostream& out, st
         return 2;
     }
 
-    const std::map<std::string, int> authors = engine::document_authors(document);
+    // Counted and renamed from one reading of the document.
+    const engine::Package input = engine::Package::open(document);
+    const std::map<std::string, int> authors = engine::document_authors(input);
     if (authors.count(old_name) == 0) {
         err << '"' << old_name << "\" isn't an author in this document. Authors found: " << join(authors) << '\n';
         return 1;
     }
     const std::string target = *output_option ? output : without_extension(document) + " - renamed.docx";
     const std::optional<std::string> new_initials = *initials_option ? std::optional(initials) : std::nullopt;
-    const engine::RenameResult result = engine::rename_authors(document, target, {old_name}, new_name, new_initials);
+    const engine::RenameResult result = engine::rename_authors(input, target, {old_name}, new_name, new_initials);
     out << "Renamed " << result.changes << " tracked change(s) and " << result.comments << " comment(s) from \""
         << old_name << "\" to \"" << new_name << "\".\n"
         << "Check: " << result.check << '\n'

@@ -32,7 +32,7 @@ int count_items(const engine::Sections& sections, const char* name) {
     return items != nullptr ? static_cast<int>(items->size()) : 0;
 }
 
-int run_selected(const TransferOptions& options, const std::map<std::string, int>& counts,
+int run_selected(const TransferOptions& options, const engine::Package& rider, const std::map<std::string, int>& counts,
                  const std::set<std::string>& selected, std::ostream& out) {
     const std::string main = *options.main;
     std::string output;
@@ -59,7 +59,9 @@ int run_selected(const TransferOptions& options, const std::map<std::string, int
     settings.rider_comments = true;
 
     const auto started = std::chrono::steady_clock::now();
-    const engine::TransferOutcome outcome = engine::transfer_documents(options.rider, main, output, selected, settings);
+    // The rider is the very copy whose authors were counted and shown; the main document is read once here.
+    const engine::TransferOutcome outcome =
+        engine::transfer_documents(rider, engine::Package::open(main), output, selected, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     std::vector<std::string> included(selected.begin(), selected.end());
@@ -96,8 +98,9 @@ int run_selected(const TransferOptions& options, const std::map<std::string, int
 }
 
 int run_transfer(const TransferOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    const engine::Package rider = engine::Package::open(options.rider);
     std::map<std::string, int> counts;
-    for (const auto& [author, activity] : engine::author_activity(options.rider)) counts[author] = activity.total();
+    for (const auto& [author, activity] : engine::author_activity(rider)) counts[author] = activity.total();
     if (counts.empty()) throw Stop("The rider doesn't contain any tracked changes.");
 
     if (options.list_authors) {
@@ -109,7 +112,7 @@ int run_transfer(const TransferOptions& options, std::istream& in, std::ostream&
         return 2;
     }
     const std::set<std::string> selected = choose_authors(counts, options.authors, in, out);
-    return run_selected(options, counts, selected, out);
+    return run_selected(options, rider, counts, selected, out);
 }
 }  // namespace
 

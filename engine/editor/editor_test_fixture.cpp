@@ -91,7 +91,7 @@ Validation Documents::validate() const {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) return validation;
     const TempDir dir;
     TestPackage::word(main_body_).write(dir / "main.docx");
-    save_document(dir / "main.docx", dir / "out.docx", parts_, ExtraMap());
+    save_document(Package::open(dir / "main.docx"), dir / "out.docx", parts_, ExtraMap());
     const std::string command = "python3 '" + (shared_dir() / "tools" / "ooxml_validate.py").string() + "' '" +
                                 (dir / "out.docx").string() + "' 2>&1";
     std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));

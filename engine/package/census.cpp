@@ -27,14 +27,14 @@ std::map<std::string, int> count_authors(Element root) {
     return counts;
 }
 
-std::map<std::string, Activity> author_activity(const std::filesystem::path& path) {
+std::map<std::string, Activity> author_activity(const Package& package) {
     std::map<std::string, Activity> activity;
     {
         // The story parts of load_parts, in its order, read element by element: counting needs no tree,
         // and the rider's tree is built anew by the transfer anyway. A part that cannot be read so is
         // parsed whole, which refuses it as load_parts does.
-        const ZipReader archive = ZipReader::open(path);
-        const std::string shown = display_path(path);
+        const ZipReader& archive = package.archive();
+        const std::string shown = display_path(package.path());
         for (const std::size_t index : story_entries(archive)) {
             const std::string bytes = archive.read(index);
             std::map<std::string, int> counts;
@@ -46,7 +46,7 @@ std::map<std::string, Activity> author_activity(const std::filesystem::path& pat
             for (const auto& [author, count] : counts) activity[author].changes += count;
         }
     }
-    if (const std::optional<Document> comments = read_part(path, "word/comments.xml"))
+    if (const std::optional<Document> comments = read_part(package, "word/comments.xml"))
         for (Element comment : comments->root().children(w("comment")))
             ++activity[author_name(comment)].comments;
     return activity;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "engine/package/package.h"
 #include "engine/package/xml.h"
 
 namespace engine {
@@ -20,6 +21,6 @@ struct Activity {
     friend bool operator==(const Activity&, const Activity&) = default;
 };
 // Tracked changes over every story part and comments in word/comments.xml, per author.
-std::map<std::string, Activity> author_activity(const std::filesystem::path& path);
+std::map<std::string, Activity> author_activity(const Package& package);
 
 }  // namespace engine

@@ -35,7 +35,7 @@ TEST(AuthorActivity, AddsStoryPartsAndCountsComments) {
         .write(folder / "a.docx");
     const std::map<std::string, Activity> expected = {
         {"Ann", {2, 0}}, {"Cleo", {0, 1}}, {"Unknown", {0, 1}}};
-    EXPECT_EQ(author_activity(folder / "a.docx"), expected);
+    EXPECT_EQ(author_activity(Package::open(folder / "a.docx")), expected);
 }
 
 TEST(AuthorActivity, RefusesAPartWithTheMessageLoadingGives) {
@@ -55,7 +55,7 @@ TEST(AuthorActivity, RefusesAPartWithTheMessageLoadingGives) {
             expected = error.what();
         }
         ASSERT_FALSE(expected.empty());
-        EXPECT_THAT([&] { author_activity(folder / file); }, ::testing::ThrowsMessage<XmlError>(expected));
+        EXPECT_THAT([&] { author_activity(Package::open(folder / file)); }, ::testing::ThrowsMessage<XmlError>(expected));
     }
 }
 

@@ -54,7 +54,7 @@ TEST(Corpus, RoundTripChangesNothing) {
         SCOPED_TRACE(input.filename().string());
         const PartsMap parts = load_parts(input);
         const std::filesystem::path output = out / input.filename().string();
-        save_document(input, output, parts, {});
+        save_document(Package::open(input), output, parts, {});
 
         const ZipReader before = ZipReader::open(input);
         const ZipReader after = ZipReader::open(output);
@@ -105,7 +105,7 @@ TEST(Corpus, AuthorCensusAgreesWithTheManifest) {
     for (const auto& row : read_table(real_dir() / "MANIFEST.tsv")) {
         SCOPED_TRACE(row.at("file"));
         std::string census;
-        for (const auto& [author, activity] : author_activity(real_dir() / row.at("file")))
+        for (const auto& [author, activity] : author_activity(Package::open(real_dir() / row.at("file"))))
             census += (census.empty() ? "" : ";") + author + "=" + std::to_string(activity.changes) + "+" +
                       std::to_string(activity.comments);
         EXPECT_EQ(census, row.at("census"));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <system_error>
 
 #include <unicode/uchar.h>
@@ -68,16 +69,14 @@ std::optional<std::string> decimal_digits(std::string_view text) {
     return digits;
 }
 
+PackageError too_large(const std::string& shown) {
+    return PackageError(PackageError::Kind::too_large,
+                        shown + " can't be read: it holds more than 2 GiB, which no Word document needs.");
+}
+
 struct ZipWriterDiscard {
     void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
 };
-
-// The operating system's own words for a libzip failure when it has them, else libzip's.
-std::string reason_of(zip_error_t* error) {
-    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-        return std::strerror(zip_error_code_system(error));
-    return zip_error_strerror(error);
-}
 
 // Removes the temporary file on every way out but success.
 class TemporaryFile {
@@ -140,16 +139,54 @@ std::vector<std::size_t> story_entries(const ZipReader& archive) {
     return entries;
 }
 
-PartsMap load_parts(const std::filesystem::path& path) {
-    const ZipReader archive = ZipReader::open(path);
-    PartsMap parts;
+Package::Package(std::unique_ptr<const std::string> bytes, ZipReader archive)
+    : bytes_(std::move(bytes)), archive_(std::move(archive)) {}
+
+Package Package::open(const std::filesystem::path& path) {
     const std::string shown = display_path(path);
-    for (const std::size_t index : story_entries(archive)) {
-        const std::string& name = archive.names()[index];
-        parts.set(name, Document::parse(archive.read(index), name + " in " + shown));
+    std::error_code status_error;
+    const auto status = std::filesystem::status(path, status_error);
+    if (!std::filesystem::exists(status))
+        throw PackageError(PackageError::Kind::missing, "The file " + shown + " doesn't exist.");
+    if (std::filesystem::is_directory(status))
+        throw PackageError(PackageError::Kind::unreadable, shown + " is a folder, not a Word document.");
+    auto unreadable = [&](int code) {
+        const std::string why = code != 0 ? std::system_category().message(code) : "reading it failed";
+        return PackageError(PackageError::Kind::unreadable, "The file " + shown + " can't be read: " + why + ".");
+    };
+
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw unreadable(errno);
+    // The size is taken from the open file, which a rename over the path no longer changes.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw unreadable(errno);
+    if (static_cast<std::uint64_t>(size) > MAX_PACKAGE_SIZE) throw too_large(shown);
+    in.seekg(0, std::ios::beg);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    errno = 0;
+    if (!in.read(bytes.data(), size)) throw unreadable(errno);
+    return from_bytes(std::move(bytes), path);
+}
+
+Package Package::from_bytes(std::string bytes, const std::filesystem::path& path) {
+    auto owned = std::make_unique<const std::string>(std::move(bytes));
+    ZipReader archive = ZipReader::open_memory(*owned, path);
+    return Package(std::move(owned), std::move(archive));
+}
+
+PartsMap load_parts(const Package& package) {
+    PartsMap parts;
+    const std::string shown = display_path(package.path());
+    for (const std::size_t index : story_entries(package.archive())) {
+        const std::string& name = package.names()[index];
+        parts.set(name, Document::parse(package.archive().read(index), name + " in " + shown));
     }
     return parts;
 }
+
+PartsMap load_parts(const std::filesystem::path& path) { return load_parts(Package::open(path)); }
 
 std::vector<Element> containers(const PartsMap& parts, std::string_view pool) {
     std::vector<Element> out;
@@ -165,30 +202,26 @@ std::vector<Element> containers(const PartsMap& parts, std::string_view pool) {
     return out;
 }
 
-std::optional<Document> read_part(const std::filesystem::path& path, const std::string& entry_name) {
-    const ZipReader archive = ZipReader::open(path);
-    std::optional<std::string> bytes = archive.read(entry_name);
+std::optional<Document> read_part(const Package& package, const std::string& entry_name) {
+    std::optional<std::string> bytes = package.archive().read(entry_name);
     if (!bytes) return std::nullopt;
-    return Document::parse(*bytes, entry_name + " in " + display_path(path));
+    return Document::parse(*bytes, entry_name + " in " + display_path(package.path()));
 }
 
-std::optional<std::string> read_entry(const std::filesystem::path& path, const std::string& entry_name) {
-    return ZipReader::open(path).read(entry_name);
+std::optional<std::string> read_entry(const Package& package, const std::string& entry_name) {
+    return package.archive().read(entry_name);
 }
 
-std::vector<std::string> entry_names(const std::filesystem::path& path) { return ZipReader::open(path).names(); }
+std::vector<std::string> entry_names(const Package& package) { return package.names(); }
 
-std::optional<Document> current_part(const std::filesystem::path& main_path, const ExtraMap& extra,
-                                     const std::string& entry_name) {
+std::optional<Document> current_part(const Package& main, const ExtraMap& extra, const std::string& entry_name) {
     if (const std::string* bytes = extra.find(entry_name)) return Document::parse(*bytes, entry_name);
-    return read_part(main_path, entry_name);
+    return read_part(main, entry_name);
 }
 
-std::optional<Document> read_styles(const std::filesystem::path& path) { return read_part(path, "word/styles.xml"); }
+std::optional<Document> read_styles(const Package& package) { return read_part(package, "word/styles.xml"); }
 
-std::optional<Document> read_numbering(const std::filesystem::path& path) {
-    return read_part(path, "word/numbering.xml");
-}
+std::optional<Document> read_numbering(const Package& package) { return read_part(package, "word/numbering.xml"); }
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code error;
@@ -206,10 +239,10 @@ void _remove_quietly(const std::filesystem::path& path) {
     std::filesystem::remove(path, ignored);
 }
 
-void save_document(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
-                   const PartsMap& main_parts, const ExtraMap& extra) {
+void save_document(const Package& main, const std::filesystem::path& out_path, const PartsMap& main_parts,
+                   const ExtraMap& extra) {
     try {
-        write_package(main_path, out_path, main_parts, extra);
+        write_package(main, out_path, main_parts, extra);
     } catch (const WriteFailure& failure) {
         switch (failure.stage) {
             case WriteFailure::Stage::write:
@@ -225,8 +258,8 @@ void save_document(const std::filesystem::path& main_path, const std::filesystem
     }
 }
 
-void write_package(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
-                   const PartsMap& main_parts, const ExtraMap& extra) {
+void write_package(const Package& main_package, const std::filesystem::path& out_path, const PartsMap& main_parts,
+                   const ExtraMap& extra) {
     std::error_code path_error;
     std::filesystem::path target = std::filesystem::absolute(out_path, path_error);
     if (path_error) target = out_path;
@@ -239,21 +272,8 @@ void write_package(const std::filesystem::path& main_path, const std::filesystem
 
     TemporaryFile temporary(folder / ("~zl_" + std::to_string(CORVALEN_GETPID()) + "_" + name));
 
-    // Steps that the operating system can refuse are worded for the user; a package that is not a
-    // Word document or is damaged reaches the caller as the reader words it.
-    ZipReader main = [&] {
-        try {
-            return ZipReader::open(main_path);
-        } catch (const PackageError& error) {
-            if (error.kind() == PackageError::Kind::missing) throw os_failure(std::strerror(ENOENT));
-            if (error.kind() == PackageError::Kind::unreadable) {
-                std::string reason = error.what();
-                if (reason.ends_with('.')) reason.pop_back();
-                throw os_failure(reason);
-            }
-            throw;
-        }
-    }();
+    const ZipReader& main = main_package.archive();
+    const std::filesystem::path& main_path = main_package.path();
 
     int code = 0;
     std::unique_ptr<zip_t, ZipWriterDiscard> out(

@@ -1,7 +1,9 @@
 // Word packages as a whole: the story parts, the pools, the extra parts and the saving of a result.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "engine/package/xml.h"
+#include "engine/package/zip.h"
 
 namespace engine {
 
@@ -76,34 +79,63 @@ using PartsMap = OrderedMap<Document>;
 // Entry name to the complete bytes of a non-story part that replaces or joins the main package's.
 using ExtraMap = OrderedMap<std::string>;
 
+// No Word package comes near this, in its file or in all its entries unpacked; one that does is
+// refused before anything of it is inflated.
+inline constexpr std::uint64_t MAX_PACKAGE_SIZE = std::uint64_t{2} << 30;
+
+// An input package read into memory once. Every stage of a run reads its entries from this one copy,
+// never from the file again: Word saves by writing a new file and renaming it over the old one, so a
+// document saved during a run would otherwise mix two versions in one result. One run or call uses
+// it on one thread; its archive handle is not to be shared between threads.
+class Package {
+public:
+    // Reads the whole file. Throws PackageError for a missing, unreadable, oversized or damaged package.
+    static Package open(const std::filesystem::path& path);
+    // A package from bytes already in memory; `path` names it in messages.
+    static Package from_bytes(std::string bytes, const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const { return archive_.path(); }
+    const ZipReader& archive() const { return archive_; }
+    const std::vector<std::string>& names() const { return archive_.names(); }
+    // The file's bytes as read.
+    const std::string& bytes() const { return *bytes_; }
+
+private:
+    Package(std::unique_ptr<const std::string> bytes, ZipReader archive);
+    std::unique_ptr<const std::string> bytes_;  // before the archive, which reads from it to the end
+    ZipReader archive_;
+};
+
 // Reads every story part of the package afresh: new trees, unconnected with any earlier load.
-// Throws PackageError for a missing, unreadable or damaged package and XmlError for a malformed part.
+// Throws PackageError for a damaged package and XmlError for a malformed part.
+PartsMap load_parts(const Package& package);
+// The same for a file on disk, read once for this call (for tools and tests; a run reads each input
+// once with Package::open and passes the package on).
 PartsMap load_parts(const std::filesystem::path& path);
 
 // The container elements of a pool: w:body of each document part, or the roots of the pool's parts.
 std::vector<Element> containers(const PartsMap& parts, std::string_view pool);
 
 // One named part of a package, parsed on its own (outside any parts map); no value when absent.
-std::optional<Document> read_part(const std::filesystem::path& path, const std::string& entry_name);
-std::optional<Document> read_styles(const std::filesystem::path& path);     // word/styles.xml
-std::optional<Document> read_numbering(const std::filesystem::path& path);  // word/numbering.xml
+std::optional<Document> read_part(const Package& package, const std::string& entry_name);
+std::optional<Document> read_styles(const Package& package);     // word/styles.xml
+std::optional<Document> read_numbering(const Package& package);  // word/numbering.xml
 // The inflated bytes of one entry, for parts carried over as they are (pictures, chart parts); no value
 // when absent.
-std::optional<std::string> read_entry(const std::filesystem::path& path, const std::string& entry_name);
+std::optional<std::string> read_entry(const Package& package, const std::string& entry_name);
 // Every entry name of the package, in archive order.
-std::vector<std::string> entry_names(const std::filesystem::path& path);
+std::vector<std::string> entry_names(const Package& package);
 
 // The version of a non-story part that a finishing stage builds on: the bytes an earlier stage put
 // into `extra`, else the main package's entry; no value when neither has it.
-std::optional<Document> current_part(const std::filesystem::path& main_path, const ExtraMap& extra,
-                                     const std::string& entry_name);
+std::optional<Document> current_part(const Package& main, const ExtraMap& extra, const std::string& entry_name);
 
 // Writes the result: the main package's entries in its own order and with its entry headers, story
 // parts serialised from `main_parts`, others from `extra` or passed through without recompressing,
 // then the new `extra` entries. The file goes to a temporary name beside `out_path` and replaces it in
 // one step; the file already there is untouched until then. Throws SaveError worded for the user.
-void save_document(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
-                   const PartsMap& main_parts, const ExtraMap& extra);
+void save_document(const Package& main, const std::filesystem::path& out_path, const PartsMap& main_parts,
+                   const ExtraMap& extra);
 
 // The writing behind save_document, for callers that word its failures themselves: the same entries,
 // headers, temporary file and one-step replacement, with WriteFailure on the way out.
@@ -116,8 +148,8 @@ struct WriteFailure : std::runtime_error {
     std::string name;    // the target's file name
     std::string reason;  // the operating system's words
 };
-void write_package(const std::filesystem::path& main_path, const std::filesystem::path& out_path,
-                   const PartsMap& parts, const ExtraMap& extra);
+void write_package(const Package& main, const std::filesystem::path& out_path, const PartsMap& parts,
+                   const ExtraMap& extra);
 
 // True when the two paths name the same file: by the file itself when both exist (another spelling,
 // letter case or a link reaches the same file), otherwise by their absolute, normalised spelling.

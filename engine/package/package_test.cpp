@@ -109,17 +109,17 @@ TEST(Containers, GiveBodiesOrPartRoots) {
 TEST(ReadPart, GivesNoValueForAnAbsentPart) {
     TempDir folder;
     TestPackage::word("<w:p/>").add("word/styles.xml", part_xml("styles")).write(folder / "a.docx");
-    EXPECT_TRUE(read_styles(folder / "a.docx")->root().is(w("styles")));
-    EXPECT_FALSE(read_numbering(folder / "a.docx").has_value());
+    EXPECT_TRUE(read_styles(Package::open(folder / "a.docx"))->root().is(w("styles")));
+    EXPECT_FALSE(read_numbering(Package::open(folder / "a.docx")).has_value());
 }
 
 TEST(ReadEntry, GivesAnEntrysBytesAsStoredAndTheNamesInArchiveOrder) {
     TempDir folder;
     const std::string picture("\x89PNG\r\n\x1a\n\0\x01", 10);
     TestPackage::word("<w:p/>").add("word/media/image1.png", picture).write(folder / "a.docx");
-    EXPECT_EQ(read_entry(folder / "a.docx", "word/media/image1.png"), picture);
-    EXPECT_FALSE(read_entry(folder / "a.docx", "word/media/image2.png").has_value());
-    const std::vector<std::string> names = entry_names(folder / "a.docx");
+    EXPECT_EQ(read_entry(Package::open(folder / "a.docx"), "word/media/image1.png"), picture);
+    EXPECT_FALSE(read_entry(Package::open(folder / "a.docx"), "word/media/image2.png").has_value());
+    const std::vector<std::string> names = entry_names(Package::open(folder / "a.docx"));
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "word/media/image1.png");
 }
@@ -220,7 +220,7 @@ TEST_F(SaveDocument, WritesEntriesInTheMainOrderWithNewOnesAfter) {
     extra.set("word/comments.xml", "<comments/>");
     extra.set("word/styles.xml", "<styles/>");
     extra.set("word/document.xml", "<dropped/>");  // story parts always come from the trees
-    save_document(main_, folder_ / "out.docx", parts_, extra);
+    save_document(Package::open(main_), folder_ / "out.docx", parts_, extra);
 
     const ZipReader out = ZipReader::open(folder_ / "out.docx");
     EXPECT_THAT(out.names(), ElementsAre("[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/styles.xml",
@@ -235,14 +235,14 @@ TEST_F(SaveDocument, WritesEntriesInTheMainOrderWithNewOnesAfter) {
 
 TEST_F(SaveDocument, ReplacesAnExistingFileOnlyWhenComplete) {
     std::ofstream(folder_ / "out.docx") << "old";
-    save_document(main_, folder_ / "out.docx", parts_, {});
+    save_document(Package::open(main_), folder_ / "out.docx", parts_, {});
     EXPECT_EQ(ZipReader::open(folder_ / "out.docx").names().size(), 5u);
     EXPECT_TRUE(leftovers(folder_.path()).empty());
 }
 
 TEST_F(SaveDocument, ExplainsAMissingFolderAndLeavesNothing) {
     const std::filesystem::path missing = folder_ / "no such folder";
-    EXPECT_THAT([&] { save_document(main_, missing / "out.docx", parts_, {}); },
+    EXPECT_THAT([&] { save_document(Package::open(main_), missing / "out.docx", parts_, {}); },
                 ThrowsMessage<SaveError>("The result couldn't be saved in " + missing.string() +
                                          ": No such file or directory. Check the folder exists and that you can "
                                          "save files there."));
@@ -253,7 +253,7 @@ TEST_F(SaveDocument, ExplainsARefusedRenameAndKeepsTheFileThere) {
     // A folder in the way refuses the rename as a file held open by Word does on Windows.
     const std::filesystem::path blocked = folder_ / "out.docx";
     std::filesystem::create_directories(blocked / "inside");
-    EXPECT_THAT([&] { save_document(main_, blocked, parts_, {}); },
+    EXPECT_THAT([&] { save_document(Package::open(main_), blocked, parts_, {}); },
                 ThrowsMessage<SaveError>(
                     "The result couldn't be saved as out.docx, because a file with that name is open in another "
                     "program (usually Word). Close it there and run the transfer again, or choose a different "
@@ -264,7 +264,7 @@ TEST_F(SaveDocument, ExplainsARefusedRenameAndKeepsTheFileThere) {
 
 TEST_F(SaveDocument, NeverTouchesTheMainDocument) {
     const std::string before = read_file(main_);
-    save_document(main_, folder_ / "out.docx", parts_, {});
+    save_document(Package::open(main_), folder_ / "out.docx", parts_, {});
     EXPECT_EQ(read_file(main_), before);
 }
 

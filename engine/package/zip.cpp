@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <zip.h>
 
@@ -18,12 +19,18 @@ struct FileClose {
 std::string error_text(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
+    std::string text = reason_of(&error);
     zip_error_fini(&error);
     return text;
 }
 
 }  // namespace
+
+std::string reason_of(zip_error_t* error) {
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return std::system_category().message(zip_error_code_system(error));
+    return zip_error_strerror(error);
+}
 
 std::string display_path(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -47,7 +54,24 @@ ZipReader ZipReader::open(const std::filesystem::path& path) {
 
     int code = 0;
     zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    return _opened(archive, code, path);
+}
+
+ZipReader ZipReader::open_memory(std::string_view bytes, const std::filesystem::path& path) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (archive == nullptr && source != nullptr) zip_source_free(source);
+    return _opened(archive, code, path);
+}
+
+ZipReader ZipReader::_opened(zip* archive, int code, const std::filesystem::path& path) {
+    const std::string shown = display_path(path);
     if (archive == nullptr) {
+        const int system_code = errno;
         switch (code) {
             case ZIP_ER_NOENT:
                 throw PackageError(PackageError::Kind::missing, "The file " + shown + " doesn't exist.");
@@ -61,8 +85,8 @@ ZipReader ZipReader::open(const std::filesystem::path& path) {
             case ZIP_ER_OPEN:
             case ZIP_ER_READ:
             case ZIP_ER_SEEK:
-                throw PackageError(PackageError::Kind::unreadable,
-                                   "The file " + shown + " can't be read: " + std::strerror(errno) + ".");
+                throw PackageError(PackageError::Kind::unreadable, "The file " + shown + " can't be read: " +
+                                                                       std::system_category().message(system_code) + ".");
             default:
                 throw PackageError(PackageError::Kind::unreadable,
                                    "The file " + shown + " can't be read: " + error_text(code) + ".");
@@ -105,10 +129,10 @@ std::string ZipReader::_read(std::size_t index, bool compressed) const {
                             shown + " is damaged: its entry " + name + " can't be read (" + why + ").");
     };
     zip_stat_t stat;
-    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) throw damaged(zip_strerror(archive_.get()));
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) throw damaged(reason_of(zip_get_error(archive_.get())));
     std::unique_ptr<zip_file_t, FileClose> file(
         zip_fopen_index(archive_.get(), index, compressed ? ZIP_FL_COMPRESSED : 0));
-    if (file == nullptr) throw damaged(zip_strerror(archive_.get()));
+    if (file == nullptr) throw damaged(reason_of(zip_get_error(archive_.get())));
 
     // The declared size is only a hint: a hostile archive may understate it, so the limit is enforced
     // on what actually comes out.
@@ -118,7 +142,7 @@ std::string ZipReader::_read(std::size_t index, bool compressed) const {
     char buffer[1 << 16];
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-        if (got < 0) throw damaged(zip_file_strerror(file.get()));
+        if (got < 0) throw damaged(reason_of(zip_file_get_error(file.get())));
         if (got == 0) break;
         if (bytes.size() + static_cast<std::uint64_t>(got) > MAX_ENTRY_SIZE)
             throw PackageError(PackageError::Kind::too_large,

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
+struct zip_error;
 
 namespace engine {
 
@@ -20,6 +22,8 @@ class ZipReader {
 public:
     // Throws PackageError when the file is missing, unreadable or not a ZIP archive.
     static ZipReader open(const std::filesystem::path& path);
+    // The archive held in `bytes`, which must outlive the reader; `path` names it in messages.
+    static ZipReader open_memory(std::string_view bytes, const std::filesystem::path& path);
 
     ZipReader(ZipReader&&) noexcept = default;
     ZipReader& operator=(ZipReader&&) noexcept = default;
@@ -42,12 +46,17 @@ private:
         void operator()(zip* archive) const noexcept;
     };
     ZipReader(zip* archive, std::filesystem::path path);
+    static ZipReader _opened(zip* archive, int code, const std::filesystem::path& path);
     std::string _read(std::size_t index, bool compressed) const;
 
     std::unique_ptr<zip, Discard> archive_;
     std::filesystem::path path_;
     std::vector<std::string> names_;
 };
+
+// The operating system's own words for a libzip failure when it has them, else libzip's; never through
+// strerror, whose buffer is shared between threads.
+std::string reason_of(zip_error* error);
 
 // The file name as the user should see it in a message.
 std::string display_path(const std::filesystem::path& path);

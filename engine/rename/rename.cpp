@@ -13,6 +13,8 @@
 namespace engine {
 namespace {
 
+constexpr const char* OVERWRITES_ORIGINAL = "The corrected copy can't overwrite the original. Choose a different name.";
+
 constexpr const char* DC_NS = "http://purl.org/dc/elements/1.1/";
 constexpr const char* CP_NS = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 constexpr QName W15_PERSON = {W15_NS, "person"};
@@ -69,8 +71,9 @@ bool nothing_left_over(const PartsMap& after, const std::set<std::string>& old_n
 
 }  // namespace
 
-std::map<std::string, int> document_authors(const std::filesystem::path& path) {
-    const ZipReader archive = ZipReader::open(path);
+std::map<std::string, int> document_authors(const Package& package) {
+    const ZipReader& archive = package.archive();
+    const std::filesystem::path& path = package.path();
     std::map<std::string, int> counts;
     for (std::size_t i = 0; i < archive.names().size(); ++i) {
         const std::string& name = archive.names()[i];
@@ -86,15 +89,25 @@ std::map<std::string, int> document_authors(const std::filesystem::path& path) {
 
 RenameResult rename_authors(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                             const std::set<std::string>& old_names, const std::string& new_name,
-                            const std::optional<std::string>& new_initials) {
+                            const std::optional<std::string>& new_initials, const std::function<void()>& after_reading) {
+    if (same_file(in_path, out_path)) throw Error(OVERWRITES_ORIGINAL);
+    return rename_authors(Package::open(in_path), out_path, old_names, new_name, new_initials, after_reading);
+}
+
+RenameResult rename_authors(const Package& input, const std::filesystem::path& out_path,
+                            const std::set<std::string>& old_names, const std::string& new_name,
+                            const std::optional<std::string>& new_initials, const std::function<void()>& after_reading) {
     // The same file reached by another spelling, letter case or link would be destroyed while it is
     // still being read, so sameness is decided by the file itself, not by the text of the paths.
-    if (same_file(in_path, out_path)) throw Error("The corrected copy can't overwrite the original. Choose a different name.");
+    const std::filesystem::path& in_path = input.path();
+    if (same_file(in_path, out_path)) throw Error(OVERWRITES_ORIGINAL);
+    // From here on the input is read from memory only, and the check compares with that same copy.
+    if (after_reading) after_reading();
 
     RenameResult result;
     PartsMap kept;
     {
-        const ZipReader archive = ZipReader::open(in_path);
+        const ZipReader& archive = input.archive();
         for (std::size_t i = 0; i < archive.names().size(); ++i) {
             const std::string& name = archive.names()[i];
             if (!renamed_part(name)) continue;
@@ -137,7 +150,7 @@ RenameResult rename_authors(const std::filesystem::path& in_path, const std::fil
     }
 
     try {
-        write_package(in_path, out_path, kept, {});
+        write_package(input, out_path, kept, {});
     } catch (const WriteFailure& failure) {
         switch (failure.stage) {
             case WriteFailure::Stage::write:
@@ -152,7 +165,7 @@ RenameResult rename_authors(const std::filesystem::path& in_path, const std::fil
         throw;
     }
 
-    const PartsMap before = load_parts(in_path);
+    const PartsMap before = load_parts(input);
     const PartsMap after = load_parts(out_path);
     const bool passed = texts_unchanged(before, after) &&
                         without_authors(revision_fingerprints(before)) == without_authors(revision_fingerprints(after)) &&

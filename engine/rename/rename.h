@@ -2,15 +2,18 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "engine/package/package.h"
+
 namespace engine {
 
 // Tracked-change records and comments per author over the parts in word/ ("Unknown" for none).
-std::map<std::string, int> document_authors(const std::filesystem::path& path);
+std::map<std::string, int> document_authors(const Package& package);
 
 struct RenameResult {
     int changes = 0;   // tracked-change records renamed
@@ -22,8 +25,16 @@ struct RenameResult {
 // credited to `new_name` (comments also get `new_initials` when given), then proves that nothing but
 // the names changed. Refuses, before writing anything, an output that is the input itself; the copy is
 // written beside its target and moved into place, so a failure never leaves a partial file.
+// The input is read into memory once; `after_reading` is called once it is (tests replace the file
+// there to show that neither the copy nor its check reads it again).
 RenameResult rename_authors(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                             const std::set<std::string>& old_names, const std::string& new_name,
-                            const std::optional<std::string>& new_initials);
+                            const std::optional<std::string>& new_initials,
+                            const std::function<void()>& after_reading = {});
+// The same over an input already in memory, as a front end that has counted its authors passes it on.
+RenameResult rename_authors(const Package& input, const std::filesystem::path& out_path,
+                            const std::set<std::string>& old_names, const std::string& new_name,
+                            const std::optional<std::string>& new_initials,
+                            const std::function<void()>& after_reading = {});
 
 }  // namespace engine

@@ -15,7 +15,7 @@ TEST(RenameCorpus, ChangesOnlyTheNamesOfEveryRealDocument) {
     for (const auto& entry : std::filesystem::directory_iterator(testing::corpus_dir() / "real")) {
         if (entry.path().extension() != ".docx") continue;
         SCOPED_TRACE(entry.path().filename().string());
-        std::map<std::string, int> before = document_authors(entry.path());
+        std::map<std::string, int> before = document_authors(Package::open(entry.path()));
         // Records without any author count as "Unknown" and cannot be renamed.
         auto first = std::find_if(before.begin(), before.end(), [](const auto& author) { return author.first != "Unknown"; });
         if (first == before.end()) continue;
@@ -27,7 +27,7 @@ TEST(RenameCorpus, ChangesOnlyTheNamesOfEveryRealDocument) {
         std::map<std::string, int> expected = before;
         expected["Corvalen Test Author"] += expected[old_name];
         expected.erase(old_name);
-        EXPECT_EQ(document_authors(copy), expected);
+        EXPECT_EQ(document_authors(Package::open(copy)), expected);
 
         // Entries whose content is unchanged are the input's bytes exactly, as stored.
         const ZipReader input = ZipReader::open(entry.path());

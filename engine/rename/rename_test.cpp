@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(Rename, CountsChangesAndCommentsPerAuthor) {
-    EXPECT_EQ(document_authors(input_), (std::map<std::string, int>{{"Ann", 3}, {"Ben", 1}, {"Cleo", 1}, {"Unknown", 1}}));
+    EXPECT_EQ(document_authors(Package::open(input_)), (std::map<std::string, int>{{"Ann", 3}, {"Ben", 1}, {"Cleo", 1}, {"Unknown", 1}}));
 }
 
 TEST_F(Rename, RenamesEveryPlaceTheNameStands) {
@@ -63,7 +63,7 @@ TEST_F(Rename, RenamesEveryPlaceTheNameStands) {
     EXPECT_EQ(result.changes, 2);  // the paragraph mark and the insertion; the range marker is not counted
     EXPECT_EQ(result.comments, 1);
     EXPECT_EQ(result.check, PASSED);
-    EXPECT_EQ(document_authors(output_), (std::map<std::string, int>{{"Ann Example", 3}, {"Ben", 1}, {"Cleo", 1}, {"Unknown", 1}}));
+    EXPECT_EQ(document_authors(Package::open(output_)), (std::map<std::string, int>{{"Ann Example", 3}, {"Ben", 1}, {"Cleo", 1}, {"Unknown", 1}}));
     EXPECT_THAT(entry("word/document.xml"), HasSubstr(R"(<w:customXmlInsRangeStart w:id="5" w:author="Ann Example"/>)"));
     EXPECT_THAT(entry("word/comments.xml"), HasSubstr(R"(w:author="Ann Example" w:initials="AE")"));
     EXPECT_THAT(entry("word/comments.xml"), HasSubstr(R"(w:author="Cleo" w:initials="C")"));
@@ -85,7 +85,7 @@ TEST_F(Rename, MergesSeveralWrongNamesIntoOne) {
     const RenameResult result = rename_authors(input_, output_, {"Ann", "Ben"}, "Ann", std::nullopt);
     EXPECT_EQ(result.changes, 3);
     EXPECT_EQ(result.check, PASSED);
-    EXPECT_EQ(document_authors(output_), (std::map<std::string, int>{{"Ann", 4}, {"Cleo", 1}, {"Unknown", 1}}));
+    EXPECT_EQ(document_authors(Package::open(output_)), (std::map<std::string, int>{{"Ann", 4}, {"Cleo", 1}, {"Unknown", 1}}));
 }
 
 TEST_F(Rename, RenamesCommentsOnlyAndLeavesUnknownAlone) {
@@ -95,7 +95,7 @@ TEST_F(Rename, RenamesCommentsOnlyAndLeavesUnknownAlone) {
     EXPECT_EQ(cleo.check, PASSED);
     const RenameResult unknown = rename_authors(input_, output_, {"Unknown"}, "Someone", std::nullopt);
     EXPECT_EQ(unknown.changes + unknown.comments, 0);
-    EXPECT_EQ(document_authors(output_), document_authors(input_));
+    EXPECT_EQ(document_authors(Package::open(output_)), document_authors(Package::open(input_)));
 }
 
 TEST_F(Rename, RefusesToOverwriteTheInputHoweverItIsSpelled) {
@@ -107,13 +107,31 @@ TEST_F(Rename, RefusesToOverwriteTheInputHoweverItIsSpelled) {
         EXPECT_THAT([&] { rename_authors(input_, spelling, {"Ann"}, "Ann Example", std::nullopt); },
                     ::testing::ThrowsMessage<Error>("The corrected copy can't overwrite the original. Choose a different name."));
     }
-    EXPECT_EQ(document_authors(input_).at("Ann"), 3);
+    EXPECT_EQ(document_authors(Package::open(input_)).at("Ann"), 3);
 }
 
 TEST_F(Rename, LeavesNoFileWhenAPartDoesNotParse) {
     TestPackage::word("<w:p><w:ins w:author='Ann'></w:p>").write(input_);
     EXPECT_THROW(rename_authors(input_, output_, {"Ann"}, "Ann Example", std::nullopt), XmlError);
     EXPECT_FALSE(std::filesystem::exists(output_));
+}
+
+// The input replaced by a second version once it has been read, as Word's saving does: the copy and
+// its check both work on the version read first.
+TEST_F(Rename, WorksWhollyOnTheInputAsFirstRead) {
+    const auto replace = [&] {
+        TestPackage::word(R"(<w:p><w:ins w:id="2" w:author="Ann"><w:r><w:t>second</w:t></w:r></w:ins></w:p>)")
+            .add("word/comments.xml", part("w:comments", R"(<w:comment w:id="0" w:author="Ann"><w:p/></w:comment>)"))
+            .add("word/media/image1.png", "second picture")
+            .write(folder_ / "saved by Word.docx");
+        std::filesystem::rename(folder_ / "saved by Word.docx", input_);
+    };
+    const RenameResult result = rename_authors(input_, output_, {"Ann"}, "Ann Example", std::nullopt, replace);
+    EXPECT_EQ(result.check, PASSED);
+    EXPECT_EQ(result.changes, 2);
+    EXPECT_THAT(entry("word/document.xml"), HasSubstr("nobody's"));
+    EXPECT_THAT(entry("word/document.xml"), ::testing::Not(HasSubstr("second")));
+    EXPECT_EQ(entry("word/media/image1.png"), "not really a picture");
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ std::string four_digits(int value) {
 std::string two_digits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 // The part as the run has it so far, or a new empty root when neither extra nor the package has it.
-Document _current_or_new(const std::filesystem::path& main_path, const ExtraMap& extra, const std::string& name,
+Document _current_or_new(const Package& main, const ExtraMap& extra, const std::string& name,
                          const std::string& empty_root) {
-    if (std::optional<Document> part = current_part(main_path, extra, name)) return std::move(*part);
+    if (std::optional<Document> part = current_part(main, extra, name)) return std::move(*part);
     return Document::parse(std::string(DECLARATION) + "\n" + empty_root, name);
 }
 
@@ -220,10 +220,10 @@ Element body_paragraph_for(Element anchor, const PartsMap& main_parts) {
     return _first_body_paragraph(document_root);
 }
 
-ReviewComments add_review_comments(const Sections& sections, const std::filesystem::path& main_path,
+ReviewComments add_review_comments(const Sections& sections, const Package& main,
                                    PartsMap& main_parts, ExtraMap extra, std::chrono::system_clock::time_point now) {
     Document comments =
-        _current_or_new(main_path, extra, COMMENTS_PART, std::string("<w:comments xmlns:w=\"") + W_NS + "\"/>");
+        _current_or_new(main, extra, COMMENTS_PART, std::string("<w:comments xmlns:w=\"") + W_NS + "\"/>");
     const Element comments_root = comments.root();
     int id = next_comment_id(comments_root);
     const std::string date = comment_date(now);
@@ -277,8 +277,8 @@ ReviewComments add_review_comments(const Sections& sections, const std::filesyst
     }
 
     Document content_types =
-        _current_or_new(main_path, extra, CONTENT_TYPES_PART, std::string("<Types xmlns=\"") + CT_NS + "\"/>");
-    Document rels = _current_or_new(main_path, extra, DOCUMENT_RELS_PART,
+        _current_or_new(main, extra, CONTENT_TYPES_PART, std::string("<Types xmlns=\"") + CT_NS + "\"/>");
+    Document rels = _current_or_new(main, extra, DOCUMENT_RELS_PART,
                                     std::string("<Relationships xmlns=\"") + PKG_REL_NS + "\"/>");
     register_part(content_types.root(), rels.root(), {"/word/comments.xml", COMMENTS_CT, REL_COMMENTS, "comments.xml"});
     extra.set(COMMENTS_PART, comments.serialise());

@@ -65,7 +65,7 @@ struct ReviewComments {
 // earlier run are not repeated, and an item with no paragraph gets none. The comments part, the
 // content types and the document relationships are read from `extra` first, so comments copied
 // earlier in the run share the part; with no comment added, `extra` comes back unchanged.
-ReviewComments add_review_comments(const Sections& sections, const std::filesystem::path& main_path,
+ReviewComments add_review_comments(const Sections& sections, const Package& main,
                                    PartsMap& main_parts, ExtraMap extra = {},
                                    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

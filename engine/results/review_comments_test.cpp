@@ -180,7 +180,7 @@ TEST_F(ReviewCommentsTest, MarksEachParagraphOnceInAPartWordAccepts) {
     // Applied changes get no comment.
     results.push_back(record(Kind::ins, U"promptly", Status::applied, "Main text", signed_, ""));
 
-    const ReviewComments made = add_review_comments(group_results(results), main_, parts, {}, NOW);
+    const ReviewComments made = add_review_comments(group_results(results), Package::open(main_), parts, {}, NOW);
     EXPECT_EQ(made.added, 4);
     ASSERT_TRUE(made.extra.contains(COMMENTS_PART));
     EXPECT_THAT(
@@ -212,7 +212,7 @@ TEST_F(ReviewCommentsTest, MarksEachParagraphOnceInAPartWordAccepts) {
         HasSubstr(R"(<Relationship Id="rId2" Type=")" + std::string(REL_COMMENTS) + R"(" Target="comments.xml"/>)"));
 
     const std::filesystem::path output = folder_ / "output.docx";
-    save_document(main_, output, parts, made.extra);
+    save_document(Package::open(main_), output, parts, made.extra);
     const std::string command = "python3 '" + (testing::shared_dir() / "tools" / "ooxml_validate.py").string() + "' '" +
                                 output.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -238,7 +238,7 @@ TEST_F(ReviewCommentsTest, ContinuesTheMainDocumentsCommentsWithoutRepeatingItse
     std::vector<Change> results;
     results.push_back(record(Kind::del, U"old", Status::review, "Main text", rent, ""));
     results.push_back(record(Kind::del, U"new", Status::review, "Main text", rent, ""));
-    const ReviewComments made = add_review_comments(group_results(results), main_, parts, {}, NOW);
+    const ReviewComments made = add_review_comments(group_results(results), Package::open(main_), parts, {}, NOW);
 
     EXPECT_EQ(made.added, 1);
     const std::vector<std::string> comments = comments_in(*made.extra.find(COMMENTS_PART));
@@ -257,7 +257,7 @@ TEST_F(ReviewCommentsTest, WritesIntoThePartAnEarlierStagePutIntoExtra) {
 
     std::vector<Change> results;
     results.push_back(record(Kind::del, U"old", Status::review, "Main text", {}, ""));
-    const ReviewComments made = add_review_comments(group_results(results), main_, parts, std::move(extra), NOW);
+    const ReviewComments made = add_review_comments(group_results(results), Package::open(main_), parts, std::move(extra), NOW);
 
     EXPECT_EQ(made.added, 1);
     EXPECT_THAT(comments_in(*made.extra.find(COMMENTS_PART)),
@@ -274,17 +274,17 @@ TEST_F(ReviewCommentsTest, AddsNothingOnASecondRunOverItsOwnOutput) {
     for (const char32_t* text : {U"old", U"older"})
         first_run.push_back(record(Kind::del, text, Status::review, "Main text",
                                    paragraph_with(*parts.find("word/document.xml"), U"Signed"), "Couldn't find it."));
-    const ReviewComments made = add_review_comments(group_results(first_run), main_, parts, {}, NOW);
+    const ReviewComments made = add_review_comments(group_results(first_run), Package::open(main_), parts, {}, NOW);
     ASSERT_EQ(made.added, 1);
     const std::filesystem::path output = folder_ / "output.docx";
-    save_document(main_, output, parts, made.extra);
+    save_document(Package::open(main_), output, parts, made.extra);
 
     PartsMap again = load_parts(output);
     std::vector<Change> second_run;
     for (const char32_t* text : {U"old", U"older"})
         second_run.push_back(record(Kind::del, text, Status::review, "Main text",
                                     paragraph_with(*again.find("word/document.xml"), U"Signed"), "Couldn't find it."));
-    const ReviewComments repeated = add_review_comments(group_results(second_run), output, again, {}, NOW + 1h);
+    const ReviewComments repeated = add_review_comments(group_results(second_run), Package::open(output), again, {}, NOW + 1h);
     EXPECT_EQ(repeated.added, 0);
     EXPECT_TRUE(repeated.extra.empty());
 }

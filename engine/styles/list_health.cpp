@@ -53,8 +53,9 @@ bool _is_word_xml(const std::string& name) {
 }
 
 // The story parts' ids come from `story_ids` when given, else from their entries like any other part.
-std::optional<ListStats> _list_health(const std::filesystem::path& path, const std::set<std::string>* story_ids) {
-    const ZipReader archive = ZipReader::open(path);
+std::optional<ListStats> _list_health(const Package& package, const std::set<std::string>* story_ids) {
+    const ZipReader& archive = package.archive();
+    const std::filesystem::path& path = package.path();
     const std::optional<std::string> numbering_bytes = archive.read(NUMBERING_PART);
     if (!numbering_bytes) return std::nullopt;
     const Document numbering =
@@ -99,10 +100,10 @@ RemovalCounts remove_unused_lists(Element numbering, const std::set<std::string>
     return {static_cast<int>(usage.unused_templates.size()), static_cast<int>(usage.unused_lists.size())};
 }
 
-std::optional<ListStats> list_health(const std::filesystem::path& path) { return _list_health(path, nullptr); }
+std::optional<ListStats> list_health(const Package& package) { return _list_health(package, nullptr); }
 
-std::optional<ListStats> list_health(const std::filesystem::path& path, const std::set<std::string>& story_ids) {
-    return _list_health(path, &story_ids);
+std::optional<ListStats> list_health(const Package& package, const std::set<std::string>& story_ids) {
+    return _list_health(package, &story_ids);
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "engine/package/package.h"
 #include "engine/package/xml.h"
 
 namespace engine {
@@ -40,11 +41,11 @@ ListStats list_stats(Element numbering, const std::set<std::string>& used);
 // nothing removed, and zero counts.
 RemovalCounts remove_unused_lists(Element numbering, const std::set<std::string>& used);
 
-// The statistics of a package on disk, the used ids gathered from every "word/...xml" entry other than
+// The statistics of a package, the used ids gathered from every "word/...xml" entry other than
 // word/numbering.xml itself, in subfolders too; no value when the package has no numbering part.
-std::optional<ListStats> list_health(const std::filesystem::path& path);
+std::optional<ListStats> list_health(const Package& package);
 // The same for a package whose story parts were read already: `story_ids` holds the used ids of those
 // parts as read (used_num_ids of their roots), and only the package's other entries are parsed.
-std::optional<ListStats> list_health(const std::filesystem::path& path, const std::set<std::string>& story_ids);
+std::optional<ListStats> list_health(const Package& package, const std::set<std::string>& story_ids);
 
 }  // namespace engine

@@ -73,7 +73,7 @@ TEST(ListHealth, CountsListsUsedFromEveryWordPart) {
         // Outside word/: not part of the document's text, so it uses nothing.
         .add("customXml/item1.xml", part("document", uses("2")))
         .write(folder / "main.docx");
-    EXPECT_EQ(list_health(folder / "main.docx"), (ListStats{3, 0, 4, 1}));
+    EXPECT_EQ(list_health(Package::open(folder / "main.docx")), (ListStats{3, 0, 4, 1}));
 }
 
 TEST(ListHealth, TakesTheStoryPartsListsFromTheCaller) {
@@ -85,16 +85,16 @@ TEST(ListHealth, TakesTheStoryPartsListsFromTheCaller) {
         .write(folder / "main.docx");
     const PartsMap parts = load_parts(folder / "main.docx");
     const Element body = parts.find("word/document.xml")->root();
-    EXPECT_EQ(list_health(folder / "main.docx", used_num_ids(std::span<const Element>(&body, 1))),
-              list_health(folder / "main.docx"));
+    EXPECT_EQ(list_health(Package::open(folder / "main.docx"), used_num_ids(std::span<const Element>(&body, 1))),
+              list_health(Package::open(folder / "main.docx")));
     // The document part is not read again: the lists its trees no longer name count as unused.
-    EXPECT_EQ(list_health(folder / "main.docx", {}), (ListStats{3, 0, 4, 2}));
+    EXPECT_EQ(list_health(Package::open(folder / "main.docx"), {}), (ListStats{3, 0, 4, 2}));
 }
 
 TEST(ListHealth, IsAbsentWithoutANumberingPart) {
     TempDir folder;
     TestPackage::word(uses("1")).write(folder / "main.docx");
-    EXPECT_EQ(list_health(folder / "main.docx"), std::nullopt);
+    EXPECT_EQ(list_health(Package::open(folder / "main.docx")), std::nullopt);
 }
 
 }  // namespace

@@ -99,13 +99,22 @@ void settle(Change& record) {
 TransferOutcome transfer_documents(const std::filesystem::path& rider_path, const std::filesystem::path& main_path,
                                    const std::filesystem::path& out_path, const std::set<std::string>& selected,
                                    const TransferOptions& options) {
+    if (same_file(out_path, main_path) || same_file(out_path, rider_path)) throw Error(OVERWRITES_ORIGINALS);
+    const Package rider = Package::open(rider_path);
+    const Package main = Package::open(main_path);
+    return transfer_documents(rider, main, out_path, selected, options);
+}
+
+TransferOutcome transfer_documents(const Package& rider, const Package& main, const std::filesystem::path& out_path,
+                                   const std::set<std::string>& selected, const TransferOptions& options) {
     // Saving over an input would destroy it while it is still the reference of the self-check.
-    if (same_file(out_path, main_path) || same_file(out_path, rider_path))
-        throw Error(OVERWRITES_ORIGINALS);
+    if (same_file(out_path, main.path()) || same_file(out_path, rider.path())) throw Error(OVERWRITES_ORIGINALS);
+    // From here on every stage reads the packages in memory, whatever happens to the files.
+    if (options.after_reading) options.after_reading();
 
     // Read. The trees are declared before everything that borrows them, so they are freed last.
-    const PartsMap rider_parts = load_parts(rider_path);
-    PartsMap main_parts = load_parts(main_path);
+    const PartsMap rider_parts = load_parts(rider);
+    PartsMap main_parts = load_parts(main);
     // Whatever compares with the documents as read is taken from these trees before anything edits
     // them, so neither package is read twice; the untracked comparison reads the main text from the
     // self-check's reference.
@@ -119,8 +128,8 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
 
     // Styles, then the preparation of styles and lists for what the selected authors used. Nothing is
     // imported yet, so the styles parts stay as read and the numbering counts as unchanged.
-    std::optional<Document> main_styles = read_styles(main_path);
-    std::optional<Document> rider_styles = read_styles(rider_path);
+    std::optional<Document> main_styles = read_styles(main);
+    std::optional<Document> rider_styles = read_styles(rider);
     const StyleMap style_map(main_styles ? main_styles->root() : Element(), rider_styles ? rider_styles->root() : Element());
 
     // The editor, over the main document part, with one revision sequence for every pool.
@@ -163,7 +172,7 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
     }
 
     if (options.rider_comments)
-        if (const std::optional<Document> comments = read_part(rider_path, "word/comments.xml"))
+        if (const std::optional<Document> comments = read_part(rider, "word/comments.xml"))
             for (Element comment : comments->root().children(w("comment"))) {
                 const AuthorDate by = author_date(comment);
                 if (selected.count(by.author) == 0) continue;
@@ -182,24 +191,23 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
     for (const Change& record : outcome.records) results.push_back(&record);
     outcome.sections = group_results(results);
     if (options.comments) {
-        ReviewComments review = add_review_comments(outcome.sections, main_path, main_parts, std::move(extra));
+        ReviewComments review = add_review_comments(outcome.sections, main, main_parts, std::move(extra));
         extra = std::move(review.extra);
         outcome.comments_added = review.added;
     }
 
-    outcome.health.before = list_health(main_path, as_read.list_ids);
+    outcome.health.before = list_health(main, as_read.list_ids);
     outcome.health.untracked = std::move(untracked);
     if (options.clean_lists && outcome.health.before) {
-        std::optional<Document> numbering = current_part(main_path, extra, "word/numbering.xml");
+        std::optional<Document> numbering = current_part(main, extra, "word/numbering.xml");
         if (numbering) {
             // Lists count as used when any story part or other XML part of word/ names them.
             std::vector<Document> others;
-            const ZipReader main_package = ZipReader::open(main_path);
-            for (const std::string& name : main_package.names()) {
+            for (const std::string& name : main.names()) {
                 if (!name.starts_with("word/") || !name.ends_with(".xml") || name == "word/numbering.xml" ||
                     main_parts.contains(name))
                     continue;
-                if (std::optional<Document> part = current_part(main_path, extra, name)) others.push_back(std::move(*part));
+                if (std::optional<Document> part = current_part(main, extra, name)) others.push_back(std::move(*part));
             }
             std::vector<Element> roots;
             for (const auto& [name, part] : main_parts) roots.push_back(part.root());
@@ -209,7 +217,7 @@ TransferOutcome transfer_documents(const std::filesystem::path& rider_path, cons
         }
     }
 
-    save_document(main_path, out_path, main_parts, extra);
+    save_document(main, out_path, main_parts, extra);
     for (Change& record : outcome.records) settle(record);
     return outcome;
 }

@@ -3,10 +3,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/package/package.h"
 #include "engine/package/records.h"
 #include "engine/results/health.h"
 #include "engine/results/results.h"
@@ -20,6 +22,9 @@ struct TransferOptions {
     std::vector<std::u32string> ignore_labels;  // drafting notes to leave out
     bool rider_comments = true;                 // copy the selected authors' comments
     bool use_rider_style_definitions = false;   // redefine the styles they used as the rider has them
+    // Called once the inputs are in memory, before anything is read from them; tests replace an
+    // input file there to show that nothing reads it again.
+    std::function<void()> after_reading;
 };
 
 // What a run reports. `records` owns every result; `sections` points into it. The records' element
@@ -49,5 +54,9 @@ inline constexpr const char* OVERWRITES_ORIGINALS =
 TransferOutcome transfer_documents(const std::filesystem::path& rider_path, const std::filesystem::path& main_path,
                                    const std::filesystem::path& out_path, const std::set<std::string>& selected,
                                    const TransferOptions& options = {});
+// The same over inputs already read into memory (Package::open), as a front end that has read the
+// rider for its authors passes it on, so that the run works on the very version it showed.
+TransferOutcome transfer_documents(const Package& rider, const Package& main, const std::filesystem::path& out_path,
+                                   const std::set<std::string>& selected, const TransferOptions& options = {});
 
 }  // namespace engine

@@ -30,7 +30,7 @@ std::filesystem::path examples() { return std::filesystem::path(CORVALEN_SOURCE_
 
 std::set<std::string> everyone(const std::filesystem::path& rider) {
     std::set<std::string> authors;
-    for (const auto& [author, activity] : author_activity(rider)) authors.insert(author);
+    for (const auto& [author, activity] : author_activity(Package::open(rider))) authors.insert(author);
     return authors;
 }
 
@@ -175,6 +175,61 @@ TEST(TransferDocuments, CleansUpUnusedListsOnlyWhenAsked) {
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Word saves by writing a new file and renaming it over the old one. Each input here is replaced by
+// such a second version, every part of which says so, once the run has read it; nothing of the
+// second versions may reach the result.
+TEST(TransferDocuments, BuildsTheResultWhollyFromTheInputsAsFirstRead) {
+    TempDir folder;
+    auto main_version = [](const std::string& mark) {
+        const std::string numbered = R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr>)";
+        return TestPackage::word(numbered + "<w:r><w:t>The lease " + mark + "</w:t></w:r></w:p>")
+            .add("word/styles.xml", std::string("<w:styles ") + testing::WORD_NAMESPACES + R"(><w:style w:styleId=")" +
+                                        mark + R"("><w:name w:val=")" + mark + R"("/></w:style></w:styles>)")
+            .add("word/numbering.xml", std::string("<w:numbering ") + testing::WORD_NAMESPACES +
+                                           R"(><w:abstractNum w:abstractNumId="0"><w:name w:val=")" + mark +
+                                           R"("/></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/>)"
+                                           R"(</w:num><w:num w:numId="2"><w:abstractNumId w:val="0"/></w:num></w:numbering>)")
+            .add("word/_rels/document.xml.rels",
+                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                 R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+                 R"(<Relationship Id="rId9" Type="urn:)" + mark + R"(" Target=")" + mark + R"(.xml"/></Relationships>)")
+            .add("word/settings.xml", std::string("<w:settings ") + testing::WORD_NAMESPACES + "><!--" + mark + "--></w:settings>");
+    };
+    auto rider_version = [](const std::string& mark) {
+        return TestPackage::word(R"(<w:p><w:r><w:t xml:space="preserve">The lease </w:t></w:r>)"
+                                 R"(<w:ins w:id="1" w:author="Ann"><w:r><w:t>renewed</w:t></w:r></w:ins></w:p>)"
+                                 R"(<w:p><w:ins w:id="2" w:author="Ann"><w:r><w:t>Nowhere in the main document )" +
+                                 mark + "</w:t></w:r></w:ins></w:p>")
+            .add("word/styles.xml", std::string("<w:styles ") + testing::WORD_NAMESPACES + "><!--" + mark + "--></w:styles>")
+            .add("word/comments.xml", std::string("<w:comments ") + testing::WORD_NAMESPACES +
+                                          R"(><w:comment w:id="0" w:author="Ann"><w:p><w:r><w:t>)" + mark +
+                                          "</w:t></w:r></w:p></w:comment></w:comments>");
+    };
+    main_version("first").write(folder / "main.docx");
+    rider_version("first").write(folder / "rider.docx");
+
+    TransferOptions options;
+    options.clean_lists = true;  // reads the numbering and every other word/ part again at the end
+    options.after_reading = [&] {
+        main_version("second").write(folder / "saved by Word.docx");
+        std::filesystem::rename(folder / "saved by Word.docx", folder / "main.docx");
+        rider_version("second").write(folder / "saved by Word.docx");
+        std::filesystem::rename(folder / "saved by Word.docx", folder / "rider.docx");
+    };
+    const TransferOutcome outcome =
+        transfer_documents(folder / "rider.docx", folder / "main.docx", folder / "out.docx", {"Ann"}, options);
+
+    EXPECT_THAT(outcome.check, StartsWith("PASSED"));
+    EXPECT_GT(outcome.comments_added, 0);  // the comments part, its relationship and content type were built
+    const ZipReader result = ZipReader::open(folder / "out.docx");
+    for (const std::string& name : result.names()) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(*result.read(name), ::testing::Not(HasSubstr("second")));
+    }
+    EXPECT_THAT(*result.read("word/styles.xml"), HasSubstr(R"(w:styleId="first")"));
+    EXPECT_THAT(*result.read("word/document.xml"), HasSubstr("The lease first"));
 }
 
 // Parts the validator failed, by package file name, from one run of the validator over a folder.
