@@ -143,13 +143,8 @@ Package::Package(std::unique_ptr<const std::string> bytes, ZipReader archive)
     : bytes_(std::move(bytes)), archive_(std::move(archive)) {}
 
 Package Package::open(const std::filesystem::path& path) {
+    refuse_missing_or_folder(path);
     const std::string shown = display_path(path);
-    std::error_code status_error;
-    const auto status = std::filesystem::status(path, status_error);
-    if (!std::filesystem::exists(status))
-        throw PackageError(PackageError::Kind::missing, "The file " + shown + " doesn't exist.");
-    if (std::filesystem::is_directory(status))
-        throw PackageError(PackageError::Kind::unreadable, shown + " is a folder, not a Word document.");
     auto unreadable = [&](int code) {
         const std::string why = code != 0 ? std::system_category().message(code) : "reading it failed";
         return PackageError(PackageError::Kind::unreadable, "The file " + shown + " can't be read: " + why + ".");

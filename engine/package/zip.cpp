@@ -43,7 +43,7 @@ ZipReader::ZipReader(zip* archive, std::filesystem::path path) : archive_(archiv
 
 ZipReader::~ZipReader() = default;
 
-ZipReader ZipReader::open(const std::filesystem::path& path) {
+void refuse_missing_or_folder(const std::filesystem::path& path) {
     const std::string shown = display_path(path);
     std::error_code status_error;
     const auto status = std::filesystem::status(path, status_error);
@@ -51,6 +51,10 @@ ZipReader ZipReader::open(const std::filesystem::path& path) {
         throw PackageError(PackageError::Kind::missing, "The file " + shown + " doesn't exist.");
     if (std::filesystem::is_directory(status))
         throw PackageError(PackageError::Kind::unreadable, shown + " is a folder, not a Word document.");
+}
+
+ZipReader ZipReader::open(const std::filesystem::path& path) {
+    refuse_missing_or_folder(path);
 
     int code = 0;
     zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);

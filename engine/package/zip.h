@@ -58,6 +58,9 @@ private:
 // strerror, whose buffer is shared between threads.
 std::string reason_of(zip_error* error);
 
+// Throws PackageError when nothing is at `path` or a folder is.
+void refuse_missing_or_folder(const std::filesystem::path& path);
+
 // The file name as the user should see it in a message.
 std::string display_path(const std::filesystem::path& path);
 
