@@ -4,7 +4,8 @@
 set -eu
 
 PACKAGES="cmake make g++ pkg-config python3 libxml2-dev libxml2-utils libzip-dev libicu-dev \
-libpcre2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev"
+libpcre2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+qt6-base-dev fonts-dejavu-core"
 
 missing=""
 for package in $PACKAGES; do
