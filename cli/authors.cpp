@@ -2,6 +2,7 @@
 #include "cli/authors.h"
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace cli {
@@ -67,20 +68,52 @@ std::optional<std::set<std::string>> read_answer(const std::string& line, const 
     return selected;
 }
 
+// The names one --authors value gives: each piece between commas, trimmed, or, where a piece alone
+// names no author, the longest run of it and the pieces after it, joined back with their commas, that
+// does. With the authors "Seeley, Jason" and "Ann", "Seeley, Jason,Ann" gives both; a piece that names
+// no author either way is kept, trimmed, for the message.
+std::vector<std::string> names_in(const std::string& value, const std::map<std::string, int>& counts) {
+    const std::vector<std::string> pieces = split_commas(value);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::string name = strip(pieces[i]);
+        if (name.empty() || counts.count(name) != 0) {
+            if (!name.empty()) names.push_back(std::move(name));
+            continue;
+        }
+        for (std::size_t last = pieces.size() - 1; last > i; --last) {
+            std::string joined = pieces[i];
+            for (std::size_t k = i + 1; k <= last; ++k) joined += "," + pieces[k];
+            joined = strip(joined);
+            if (counts.count(joined) != 0) {
+                name = std::move(joined);
+                i = last;
+                break;
+            }
+        }
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 }  // namespace
 
-std::set<std::string> choose_authors(const std::map<std::string, int>& counts, const std::optional<std::string>& arg,
+std::set<std::string> choose_authors(const std::map<std::string, int>& counts, const std::vector<std::string>& given,
                                      std::istream& in, std::ostream& out) {
     // The map's byte order on UTF-8 is code-point order, so upper case sorts before lower case.
     std::vector<std::string> names;
     for (const auto& [name, count] : counts) names.push_back(name);
 
-    if (arg && !arg->empty()) {
+    if (given.size() > 1 || (given.size() == 1 && !given.front().empty())) {
+        std::vector<std::string> named;
+        if (given.size() == 1)
+            named = names_in(given.front(), counts);
+        else
+            for (const std::string& name : given)
+                if (!name.empty()) named.push_back(name);
         std::set<std::string> selected;
         std::vector<std::string> missing;
-        for (const std::string& piece : split_commas(*arg)) {
-            const std::string name = strip(piece);
-            if (name.empty()) continue;
+        for (const std::string& name : named) {
             if (counts.count(name) != 0)
                 selected.insert(name);
             else

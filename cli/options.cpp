@@ -15,6 +15,14 @@ constexpr const char* USAGE =
     "                rider [main]\n"
     "       corvalen rename DOCUMENT OLD_NAME NEW_NAME [--initials INITIALS] [-o OUTPUT]\n";
 
+// The help indents each line under the first.
+constexpr const char* AUTHORS_HELP =
+    "comma-separated author names, e.g. \"Ann Example,Ben Sample\";\n"
+    "a piece that names no author alone is read with the pieces\n"
+    "after it, commas and all, as the longest name they make\n"
+    "(\"Seeley, Jason\"); given more than once, each --authors is\n"
+    "one name exactly as written";
+
 }  // namespace
 
 void print_usage_error(std::ostream& err, const std::string& message) {
@@ -27,7 +35,6 @@ Parsed parse_transfer_arguments(const std::vector<std::string>& arguments, std::
     TransferOptions options;
     std::string main;
     std::string output;
-    std::string authors;
     std::string folder;
     app.add_option("rider", options.rider, "the Word document containing the tracked changes")
         ->required()
@@ -36,9 +43,8 @@ Parsed parse_transfer_arguments(const std::vector<std::string>& arguments, std::
     CLI::Option* output_option =
         app.add_option("-o,--output", output, "where to save the result (default: alongside the main document)")
             ->type_name("OUTPUT");
-    CLI::Option* authors_option =
-        app.add_option("--authors", authors, "comma-separated author names, e.g. \"Ann Example,Ben Sample\"")
-            ->type_name("AUTHORS");
+    // Each occurrence takes one value, so a repeated --authors never swallows the documents' paths.
+    app.add_option("--authors", options.authors, AUTHORS_HELP)->type_name("AUTHORS")->allow_extra_args(false);
     app.add_flag("--list-authors", options.list_authors, "just list the rider's authors and stop");
     app.add_flag("--no-comments", options.no_comments, "don't add review comments to the output document");
     app.add_flag("--clean-lists", options.clean_lists, "remove unused list templates from the output document");
@@ -68,7 +74,6 @@ Parsed parse_transfer_arguments(const std::vector<std::string>& arguments, std::
     }
     if (*main_option) options.main = main;
     if (*output_option) options.output = output;
-    if (*authors_option) options.authors = authors;
     if (*folder_option) options.folder = folder;
     return {std::move(options), 0};
 }

@@ -12,7 +12,7 @@ struct TransferOptions {
     std::string rider;
     std::optional<std::string> main;
     std::optional<std::string> output;
-    std::optional<std::string> authors;
+    std::vector<std::string> authors;  // each --authors value, in the order given
     bool list_authors = false;
     bool no_comments = false;
     bool clean_lists = false;

@@ -170,6 +170,37 @@ TEST_F(CommandLine, WritesNoReportWhenTheSaveFails) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing folder" / "result - report.txt"));
 }
 
+// "Seeley, Jason" stopped with "Not found in the rider: Seeley, Jason. Authors available: Seeley,
+// Jason": the option was cut at every comma. Given once, a name with commas is read whole; given more
+// than once, before the documents too, each --authors is one name.
+TEST_F(CommandLine, ChoosesAuthorsWhoseNamesHoldCommas) {
+    const std::string rider = (folder_ / "directory.docx").string();
+    const std::string main = (folder_ / "main.docx").string();
+    const std::string output = (folder_ / "result.docx").string();
+    TestPackage::word(R"(<w:p><w:r><w:t>The rent is due</w:t></w:r>)"
+                      R"(<w:ins w:id="1" w:author="Seeley, Jason"><w:r><w:t> monthly</w:t></w:r></w:ins>)"
+                      R"(<w:ins w:id="2" w:author="Allison, Timothy B."><w:r><w:t> in advance</w:t></w:r></w:ins>)"
+                      R"(<w:ins w:id="3" w:author="Ann"><w:r><w:t>.</w:t></w:r></w:ins></w:p>)")
+        .write(rider);
+    TestPackage::word(R"(<w:p><w:r><w:t>The rent is due</w:t></w:r></w:p>)").write(main);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* included;
+    } cases[] = {
+        {{rider, main, "--authors", "Seeley, Jason", "-o", output}, "Seeley, Jason\nAuthors left out:  Allison"},
+        {{rider, main, "--authors", "Ann,Allison, Timothy B.", "-o", output}, "Allison, Timothy B., Ann\n"},
+        {{"--authors", "Seeley, Jason", "--authors", "Allison, Timothy B.", rider, main, "-o", output},
+         "Allison, Timothy B., Seeley, Jason\nAuthors left out:  Ann\n"},
+    };
+    for (const auto& [arguments, included] : cases) {
+        SCOPED_TRACE(included);
+        const Outcome outcome = run(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_THAT(report_beside(output), HasSubstr(std::string("Authors included: ") + included));
+    }
+    EXPECT_THAT(run({"--help"}).out, HasSubstr("(\"Seeley, Jason\"); given more than once, each --authors is"));
+}
+
 // Word writes w:author="" for changes made before a user name was set: such a name was listed as a
 // blank line that no --authors value could choose. It is "Unknown", as a missing name is, in the
 // listing, the choice, the report and every revision the run writes, copied rows included.
