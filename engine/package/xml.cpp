@@ -2,6 +2,7 @@
 #include "engine/package/xml.h"
 
 #include <cassert>
+#include <climits>
 #include <string>
 #include <unordered_set>
 
@@ -43,6 +44,32 @@ struct ReaderFree {
 // content (no NOBLANKS); huge parts are allowed; entities are never expanded (no NOENT), no DTD is
 // loaded and nothing is fetched; libxml2 must not print.
 constexpr int PARSE_OPTIONS = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+constexpr const char* DOCUMENT_TYPE_REFUSED = " declares a document type, which Word documents never do.";
+
+// True when the bytes, read as ASCII or UTF-8, open with nothing but an optional byte order mark, an
+// XML declaration, comments, processing instructions and white space before an element: no document
+// type. Any other opening (another encoding, markup the check does not know) gives false.
+bool _plain_prolog(std::string_view bytes) {
+    std::string_view rest = bytes;
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+    for (;;) {
+        const std::size_t start = rest.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos) return false;
+        rest.remove_prefix(start);
+        std::string_view close;
+        if (rest.starts_with("<?")) {
+            close = "?>";
+        } else if (rest.starts_with("<!--")) {
+            close = "-->";
+        } else {
+            return rest.size() >= 2 && rest[0] == '<' && rest[1] != '!' && rest[1] != '?';
+        }
+        const std::size_t end = rest.find(close, 2);
+        if (end == std::string_view::npos) return false;
+        rest.remove_prefix(end + close.size());
+    }
+}
 
 bool is_element_node(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
 
@@ -547,15 +574,25 @@ Document::~Document() = default;
 
 Document Document::parse(std::string_view bytes, const std::string& label) {
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
-    if (context == nullptr) throw XmlError("Not enough memory to read " + label + ".");
+    if (context == nullptr || context->sax == nullptr) throw XmlError("Not enough memory to read " + label + ".");
+    // Office parts never carry a document type; one that does is damaged or hostile. Its entities,
+    // nested and used in an attribute, would expand to gigabytes with the size limits lifted, so the
+    // parser is stopped as soon as the declaration begins, before any entity is even declared.
+    bool declares_type = false;
+    context->_private = &declares_type;
+    context->sax->internalSubset = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+        auto* stopped = static_cast<xmlParserCtxt*>(user);
+        *static_cast<bool*>(stopped->_private) = true;
+        xmlStopParser(stopped);
+    };
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError(label + " is too large to read.");
     xmlDoc* raw = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), label.c_str(),
                                     nullptr, PARSE_OPTIONS);
+    std::unique_ptr<xmlDoc, Free> owned(raw);
+    if (declares_type) throw XmlError(label + DOCUMENT_TYPE_REFUSED);
     if (raw == nullptr) throw XmlError(label + " is not well-formed XML: " + _last_error(context.get()) + ".");
-    Document document(raw);
-    // Office parts never carry a document type; one that does is either damaged or hostile
-    // (entity tricks), so it is refused rather than read half-way.
-    if (raw->intSubset != nullptr || raw->extSubset != nullptr)
-        throw XmlError(label + " declares a document type, which Word documents never do.");
+    Document document(owned.release());
+    if (raw->intSubset != nullptr || raw->extSubset != nullptr) throw XmlError(label + DOCUMENT_TYPE_REFUSED);
     if (xmlDocGetRootElement(raw) == nullptr) throw XmlError(label + " has no root element.");
     return document;
 }
@@ -596,6 +633,10 @@ std::vector<std::string> Document::xpath_strings(const char* expression) const {
 void initialise_xml() { xmlInitParser(); }
 
 bool scan_elements(std::string_view bytes, const std::function<void(Element)>& visit) {
+    // The reader offers no hook before a document type's entities are declared and used, so a part
+    // is scanned only when its prolog plainly has none; any other is left to the whole parse, which
+    // stops at the declaration.
+    if (!_plain_prolog(bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
     // libxml2's reader builds each node as the parser meets it, with the same settings as a whole
     // read, and frees it again once it has moved on: a part of any size costs a few nodes of memory.
     std::unique_ptr<xmlTextReader, ReaderFree> reader(

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/package/errors.h"
+#include "engine/package/package_internal.h"
 #include "engine/package/test_docx.h"
 
 namespace engine {
@@ -43,6 +44,25 @@ TEST(XmlParse, RefusesMalformedXmlAndDocumentTypes) {
         EXPECT_THAT([&] { Document::parse(bytes, "word/document.xml"); },
                     ::testing::ThrowsMessage<XmlError>(StartsWith(message)));
     }
+}
+
+// Nine levels of ten entities each, used in an attribute: about 10 KB that would expand to 10^9
+// copies of its text. Both readers must stop at the declaration, before anything is expanded.
+TEST(XmlParse, RefusesAnEntityBombBeforeItExpands) {
+    std::string bomb = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE w:document [<!ENTITY e0 \"" +
+                       std::string(100, 'x') + "\">";
+    for (int level = 1; level <= 9; ++level) {
+        bomb += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) bomb += "&e" + std::to_string(level - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += std::string("]><w:document ") + testing::WORD_NAMESPACES + R"(><w:body><w:p w:rsidR="&e9;"/></w:body></w:document>)";
+    EXPECT_THAT([&] { Document::parse(bomb, "word/document.xml"); },
+                ::testing::ThrowsMessage<XmlError>(
+                    "word/document.xml declares a document type, which Word documents never do."));
+    int visited = 0;
+    EXPECT_FALSE(scan_elements(bomb, [&](Element) { ++visited; }));
+    EXPECT_EQ(visited, 0);
 }
 
 TEST(XmlSerialise, WritesStandaloneDeclarationWithoutReindenting) {
