@@ -104,11 +104,11 @@ Detached marker_run(Element place, Element rpr, const char* type) {
 
 void Editor::PatternFree::operator()(pcre2_real_code_32* code) const noexcept { pcre2_code_free(code); }
 
-Editor::Editor(Element maker, const StyleMap& styles, int start_id, std::set<std::string> selected,
+Editor::Editor(Element maker, const StyleMap& styles, IdSequence ids, std::set<std::string> selected,
                bool main_formatting, const NoteFinder* finder)
     : maker_(maker),
       styles_(styles),
-      revision_counter_(start_id),
+      revision_ids_(std::move(ids)),
       selected_(std::move(selected)),
       main_formatting_(main_formatting),
       no_finder_(std::vector<std::u32string>{}),
@@ -120,7 +120,7 @@ Editor::Editor(Element maker, const StyleMap& styles, int start_id, std::set<std
 
 Editor::~Editor() = default;
 
-std::string Editor::new_id() { return std::to_string(++revision_counter_); }
+std::string Editor::new_id() { return std::to_string(revision_ids_.next()); }
 
 Detached Editor::revision(const char* tag, std::string_view author, const std::optional<std::string>& date,
                           Element place) {

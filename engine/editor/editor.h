@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/package/ids.h"
 #include "engine/editor/hooks.h"
 #include "engine/package/records.h"
 #include "engine/package/text.h"
@@ -100,9 +101,9 @@ public:
 // author) and, only when the rider gave one, w:date exactly as the rider wrote it.
 class Editor {
 public:
-    // `start_id` is one more than the largest numeric w:id in the main document; ids issued start
-    // above it. Without a finder, one that finds nothing stands in.
-    Editor(Element maker, const StyleMap& styles, int start_id, std::set<std::string> selected,
+    // `ids` starts at one more than the largest numeric w:id in the main document; ids issued start
+    // above it, and never pass what Word reads. Without a finder, one that finds nothing stands in.
+    Editor(Element maker, const StyleMap& styles, IdSequence ids, std::set<std::string> selected,
            bool main_formatting = true, const NoteFinder* finder = nullptr);
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -281,7 +282,7 @@ private:
 
     Element maker_;
     const StyleMap& styles_;
-    int revision_counter_;
+    IdSequence revision_ids_;
     std::set<std::string> selected_;
     bool main_formatting_;
     NoteFinder no_finder_;

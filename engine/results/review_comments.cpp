@@ -117,7 +117,7 @@ std::vector<std::string> _comment_lines(const std::vector<std::string>& lines) {
 
 // The comment covers the whole paragraph: its start after the paragraph properties, its end and its
 // mark last.
-void _mark_paragraph(Element paragraph, int id) {
+void _mark_paragraph(Element paragraph, std::int64_t id) {
     const std::string value = std::to_string(id);
     Detached start = paragraph.make(w("commentRangeStart"));
     start.element().set_attribute(w("id"), value);
@@ -162,7 +162,21 @@ int next_comment_id(Element comments_root) {
     return next;
 }
 
-Element append_comment(Element comments_root, int id, const std::string& author, const std::string& date,
+IdSequence comment_ids(Element comments_root) {
+    std::int64_t largest = -1;
+    std::set<std::int64_t> taken;
+    for (Element comment : comments_root.children(w("comment"))) {
+        const std::string id = comment.attribute_or(w("id"), "");
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+        if (id.empty() || error != std::errc() || end != id.data() + id.size() || value < 0) continue;
+        largest = std::max(largest, value);
+        if (value <= MAX_WORD_ID) taken.insert(value);
+    }
+    return IdSequence(largest, std::move(taken));
+}
+
+Element append_comment(Element comments_root, std::int64_t id, const std::string& author, const std::string& date,
                        const std::string& initials, const std::vector<std::string>& lines) {
     Detached made = comments_root.make(w("comment"));
     Element comment = made.element();
@@ -225,7 +239,7 @@ ReviewComments add_review_comments(const Sections& sections, const Package& main
     Document comments =
         _current_or_new(main, extra, COMMENTS_PART, std::string("<w:comments xmlns:w=\"") + W_NS + "\"/>");
     const Element comments_root = comments.root();
-    int id = next_comment_id(comments_root);
+    IdSequence ids = comment_ids(comments_root);
     const std::string date = comment_date(now);
 
     // What earlier runs said: each comment's whole text, and each item of a comment that lists several
@@ -271,9 +285,9 @@ ReviewComments add_review_comments(const Sections& sections, const Package& main
     if (pending.empty()) return {std::move(extra), 0};
 
     for (const Pending& entry : pending) {
+        const std::int64_t id = ids.next();
         append_comment(comments_root, id, COMMENT_AUTHOR, date, COMMENT_INITIALS, _comment_lines(entry.lines));
         _mark_paragraph(entry.paragraph, id);
-        ++id;
     }
 
     Document content_types =

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/package/ids.h"
 #include "engine/package/package.h"
 #include "engine/results/results.h"
 
@@ -32,11 +33,14 @@ std::string comment_date(std::chrono::system_clock::time_point when);
 // One more than the largest all-digit w:id among the w:comment children of the comments root; 0 when
 // there is none.
 int next_comment_id(Element comments_root);
+// Ids for new comments: above the largest all-digit w:id of the comments, and never past what Word
+// reads; past it, the smallest ids no comment has.
+IdSequence comment_ids(Element comments_root);
 
 // Appends a w:comment (w:id, w:author, w:date, w:initials, in that order) with one paragraph per
 // line: the first opens with the comment's own mark, each holds its line in one preserved w:t, and no
 // properties are written. Gives the comment.
-Element append_comment(Element comments_root, int id, const std::string& author, const std::string& date,
+Element append_comment(Element comments_root, std::int64_t id, const std::string& author, const std::string& date,
                        const std::string& initials, const std::vector<std::string>& lines);
 
 // Makes a part known to the package: an Override in the content types unless one names the part

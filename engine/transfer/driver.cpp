@@ -2,7 +2,6 @@
 #include "engine/transfer/driver.h"
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include "engine/editor/editor.h"
@@ -34,6 +33,7 @@ constexpr const char* COMMENT_NOT_COPIED_REASON =
 // in one walk over every element.
 struct MainSurvey {
     long long largest_id = 0;        // the largest whole-number w:id, 0 for none
+    std::set<std::int64_t> ids;      // every whole-number w:id up to what Word reads
     std::set<std::string> list_ids;  // used_num_ids of the parts
 };
 
@@ -47,7 +47,9 @@ void survey_element(Element element, MainSurvey& survey) {
             if (value.size() == digits || value.size() - digits > 12) continue;
             if (!std::all_of(value.begin() + static_cast<long>(digits), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
-            survey.largest_id = std::max(survey.largest_id, std::stoll(value));
+            const long long id = std::stoll(value);
+            survey.largest_id = std::max(survey.largest_id, id);
+            if (id >= 0 && id <= MAX_WORD_ID) survey.ids.insert(id);
         }
     if (element.is(w("numId")))
         if (std::optional<std::string> value = element.attribute(w("val"))) survey.list_ids.insert(*value);
@@ -60,10 +62,9 @@ MainSurvey survey(const PartsMap& parts) {
     return found;
 }
 
-// One above the largest whole-number w:id in the story parts, so new revisions never repeat an id.
-int first_revision_id(const MainSurvey& survey) {
-    return static_cast<int>(std::min<long long>(survey.largest_id + 1, INT_MAX));
-}
+// Counting from one above the largest whole-number w:id in the story parts, so new revisions never
+// repeat an id; past what Word reads, from the ids below that no part uses.
+IdSequence revision_ids(const MainSurvey& survey) { return IdSequence(survey.largest_id + 1, survey.ids); }
 
 // The rejected text of the main document part as the reference holds it; empty when there is none.
 std::span<const std::u32string> main_text(const SelfCheckReference& original) {
@@ -134,7 +135,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
 
     // The editor, over the main document part, with one revision sequence for every pool.
     const NoteFinder finder(options.ignore_labels);
-    Editor editor(main_document->root(), style_map, first_revision_id(as_read), selected,
+    Editor editor(main_document->root(), style_map, revision_ids(as_read), selected,
                   !options.keep_rider_formatting, &finder);
 
     const std::set<NoteKey> skip_notes = notes_handled_elsewhere(rider_parts);

@@ -136,6 +136,37 @@ TEST(TransferDocuments, NumbersNewRevisionsAboveEveryExistingId) {
     EXPECT_EQ(out.find("word/document.xml")->xpath_strings("//w:ins/@w:id"), (std::vector<std::string>{"59"}));
 }
 
+// A document may hold ids at Word's limit, or past it with up to twelve digits: new revisions and
+// review comments then take the smallest ids nothing uses, never one past 2147483647.
+TEST(TransferDocuments, KeepsNewIdsWithinWhatWordReads) {
+    TempDir folder;
+    TestPackage::word(R"(<w:p><w:bookmarkStart w:id="2147483647" w:name="x"/><w:bookmarkEnd w:id="999999999999"/>)"
+                      R"(<w:commentRangeStart w:id="2147483647"/><w:r><w:t>The lease</w:t></w:r>)"
+                      R"(<w:commentRangeEnd w:id="2147483647"/></w:p>)"
+                      R"(<w:p><w:ins w:id="1" w:author="Ben"><w:r><w:t>Signed.</w:t></w:r></w:ins></w:p>)")
+        .add("word/comments.xml", std::string("<w:comments ") + testing::WORD_NAMESPACES +
+                                      R"(><w:comment w:id="2147483647" w:author="Ben"><w:p/></w:comment>)"
+                                      R"(<w:comment w:id="1" w:author="Ben"><w:p/></w:comment></w:comments>)")
+        .write(folder / "main.docx");
+    TestPackage::word(R"(<w:p><w:r><w:t xml:space="preserve">The </w:t></w:r>)"
+                      R"(<w:ins w:id="1" w:author="Ann"><w:r><w:t xml:space="preserve">new </w:t></w:r></w:ins>)"
+                      R"(<w:r><w:t>lease</w:t></w:r></w:p>)"
+                      R"(<w:p><w:r><w:t xml:space="preserve">Nowhere in the main document </w:t></w:r>)"
+                      R"(<w:ins w:id="3" w:author="Ann"><w:r><w:t>at all</w:t></w:r></w:ins></w:p>)")
+        .write(folder / "rider.docx");
+    const TransferOutcome outcome = transfer_documents(folder / "rider.docx", folder / "main.docx", folder / "out.docx", {"Ann"});
+    EXPECT_GT(outcome.comments_added, 0);
+    const PartsMap out = load_parts(folder / "out.docx");
+    std::vector<std::string> revisions = out.find("word/document.xml")->xpath_strings("//w:ins[@w:author='Ann']/@w:id");
+    ASSERT_FALSE(revisions.empty());
+    std::sort(revisions.begin(), revisions.end());
+    EXPECT_EQ(revisions.front(), "2");  // 1 is Ben's
+    EXPECT_EQ(std::adjacent_find(revisions.begin(), revisions.end()), revisions.end());
+    for (const std::string& id : revisions) EXPECT_LE(std::stoll(id), 2147483647);
+    const Document comments = *read_part(Package::open(folder / "out.docx"), "word/comments.xml");
+    EXPECT_EQ(comments.xpath_strings("//w:comment/@w:id"), (std::vector<std::string>{"2147483647", "1", "2"}));
+}
+
 TEST(TransferDocuments, CleansUpUnusedListsOnlyWhenAsked) {
     TempDir folder;
     const std::string numbering = std::string("<w:numbering ") + testing::WORD_NAMESPACES +
