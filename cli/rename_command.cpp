@@ -30,9 +30,11 @@ std::string without_extension(const std::string& document) {
 int rename_main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     CLI::App app("Correct the author name on tracked changes and comments.", "corvalen rename");
     std::string document, old_name, new_name, initials, output;
-    app.add_option("document", document)->required()->type_name("DOCUMENT");
+    app.add_option("document", document, "the Word document to correct (it stays as it is; a corrected copy is saved)")
+        ->required()
+        ->type_name("DOCUMENT");
     app.add_option("old_name", old_name, "the name to replace (as shown in Word)")->required()->type_name("OLD_NAME");
-    app.add_option("new_name", new_name)->required()->type_name("NEW_NAME");
+    app.add_option("new_name", new_name, "the correct name to put in its place")->required()->type_name("NEW_NAME");
     CLI::Option* initials_option =
         app.add_option("--initials", initials, "new initials for comments")->type_name("INITIALS");
     CLI::Option* output_option =

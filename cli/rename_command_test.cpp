@@ -60,5 +60,23 @@ TEST(RenameCommand, RefusesTheInputAsOutputAndReportsUsageErrors) {
     EXPECT_THAT(help.out, ::testing::HasSubstr("where to save the corrected copy"));
 }
 
+// The help listed DOCUMENT and NEW_NAME with no words at all.
+TEST(RenameCommand, DescribesEveryPositionalArgument) {
+    const Outcome help = run({"rename", "--help"});
+    ASSERT_EQ(help.status, 0);
+    const struct {
+        const char* argument;
+        const char* words;
+    } cases[] = {
+        {"document DOCUMENT REQUIRED", "the Word document to correct (it stays as it is; a corrected copy is saved)"},
+        {"old_name OLD_NAME REQUIRED", "the name to replace (as shown in Word)"},
+        {"new_name NEW_NAME REQUIRED", "the correct name to put in its place"},
+    };
+    for (const auto& [argument, words] : cases) {
+        SCOPED_TRACE(argument);
+        EXPECT_THAT(help.out, ::testing::HasSubstr(std::string("\n  ") + argument + "  " + words + "\n"));
+    }
+}
+
 }  // namespace
 }  // namespace cli
