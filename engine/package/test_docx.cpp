@@ -16,10 +16,14 @@ const char* const WORD_NAMESPACES =
     R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
     R"(mc:Ignorable="w14")";
 
-std::string document_xml(const std::string& body_snippet) {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n<w:document " +
-           WORD_NAMESPACES + "><w:body>" + body_snippet + "</w:body></w:document>";
+std::string document_xml(const std::string& body_snippet) { return word_xml("document", "<w:body>" + body_snippet + "</w:body>"); }
+
+std::string word_xml(const std::string& root, const std::string& inner) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n<w:" + root + " " +
+           WORD_NAMESPACES + ">" + inner + "</w:" + root + ">";
 }
+
+Document word_part(const std::string& root, const std::string& inner) { return Document::parse(word_xml(root, inner), root); }
 
 Document body_part(const std::string& snippet) { return Document::parse(document_xml(snippet), "test part"); }
 

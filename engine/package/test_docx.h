@@ -19,6 +19,10 @@ Document body_part(const std::string& snippet);
 Element first_paragraph(const Document& part);
 // A whole document part (with the XML declaration) around a body snippet, as bytes for a package.
 std::string document_xml(const std::string& body_snippet);
+// Any WordprocessingML part: the declaration and a w:`root` element with the usual namespaces around
+// `inner`, as bytes for a package; and the same parsed.
+std::string word_xml(const std::string& root, const std::string& inner);
+Document word_part(const std::string& root, const std::string& inner);
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {

@@ -2,21 +2,12 @@
 #include "engine/styles/style_map.h"
 
 #include "engine/package/properties.h"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "engine/styles/styles_internal.h"
 
 namespace engine {
 namespace {
 
-// Full Unicode lower-casing, not tied to any language, so "İ" and "ẞ" fold the same everywhere.
-std::string lower(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
+using styles_internal::lower;
 
 bool is_true(const std::optional<std::string>& flag) {
     return flag && (*flag == "1" || *flag == "true" || *flag == "on");

@@ -18,6 +18,7 @@
 #include "engine/styles/formatting.h"
 #include "engine/styles/list_health.h"
 #include "engine/styles/style_map.h"
+#include "engine/transfer/preparation.h"
 #include "engine/transfer/transfer.h"
 
 namespace engine {
@@ -84,6 +85,14 @@ std::set<NoteKey> notes_handled_elsewhere(const PartsMap& rider_parts) {
     return keys;
 }
 
+// Whether the rider has a comment by a selected author, which its comments would bring.
+bool has_selected_comment(const Package& rider, const std::set<std::string>& selected) {
+    if (const std::optional<Document> comments = read_part(rider, "word/comments.xml"))
+        for (Element comment : comments->root().children(w("comment")))
+            if (selected.count(author_date(comment).author) != 0) return true;
+    return false;
+}
+
 // The words of a record outlive the run; its handles into the run's trees do not, and the delta's
 // property copies belong to the rider's documents.
 void settle(Change& record) {
@@ -127,11 +136,25 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     if (main_document == nullptr) throw Error(NOT_A_WORD_DOCUMENT);
     const MainSurvey as_read = survey(main_parts);
 
-    // Styles, then the preparation of styles and lists for what the selected authors used. Nothing is
-    // imported yet, so the styles parts stay as read and the numbering counts as unchanged.
+    // Styles, then the preparation of styles and lists for what the selected authors used, before the
+    // style map is built so that it finds the styles added.
     std::optional<Document> main_styles = read_styles(main);
     std::optional<Document> rider_styles = read_styles(rider);
-    const StyleMap style_map(main_styles ? main_styles->root() : Element(), rider_styles ? rider_styles->root() : Element());
+    const Element main_styles_root = main_styles ? main_styles->root() : Element();
+    const Element rider_styles_root = rider_styles ? rider_styles->root() : Element();
+    Health prepared;
+    prepare_note_styles(rider_parts, main_styles_root, rider_styles_root, prepared);
+    prepare_table_styles(rider_parts, selected, main_styles_root, rider_styles_root, prepared);
+    if (options.rider_comments && has_selected_comment(rider, selected))
+        prepare_comment_styles(main_styles_root, rider_styles_root, prepared);
+    std::optional<Document> main_numbering = read_numbering(main);
+    const std::optional<Document> rider_numbering = read_numbering(rider);
+    NsidSource nsids = options.nsid_seed ? NsidSource(*options.nsid_seed) : NsidSource();
+    prepare_styles_and_lists(rider_parts, selected, main_document->root(), main_styles_root, rider_styles_root,
+                             main_numbering ? main_numbering->root() : Element(),
+                             rider_numbering ? rider_numbering->root() : Element(),
+                             options.use_rider_style_definitions, nsids, prepared);
+    const StyleMap style_map(main_styles_root, rider_styles_root);
 
     // The editor, over the main document part, with one revision sequence for every pool.
     const NoteFinder finder(options.ignore_labels);
@@ -197,6 +220,9 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         outcome.comments_added = review.added;
     }
 
+    put_styles_and_numbering(prepared, main_styles, main_numbering, extra);
+
+    outcome.health = std::move(prepared);
     outcome.health.before = list_health(main, as_read.list_ids);
     outcome.health.untracked = std::move(untracked);
     if (options.clean_lists && outcome.health.before) {

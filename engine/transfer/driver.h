@@ -1,9 +1,11 @@
 // A whole transfer: the rider's selected changes carried into a copy of the main document.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct TransferOptions {
     // Called once the inputs are in memory, before anything is read from them; tests replace an
     // input file there to show that nothing reads it again.
     std::function<void()> after_reading;
+    std::optional<std::uint32_t> nsid_seed;     // fixes the new lists' w:nsid values, for repeatable output
 };
 
 // What a run reports. `records` owns every result; `sections` points into it. The records' element

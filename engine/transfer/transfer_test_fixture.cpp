@@ -100,9 +100,11 @@ TransferRun::SecondRun TransferRun::again() const {
     return counts;
 }
 
-std::string TransferRun::schema_failures() const {
+std::string TransferRun::schema_failures() const { return testing::schema_failures(folder / "out.docx"); }
+
+std::string schema_failures(const std::filesystem::path& package) {
     const std::string command = "python3 '" + (shared_dir() / "tools" / "ooxml_validate.py").string() + "' --quiet '" +
-                                (folder / "out.docx").string() + "' 2>&1";
+                                package.string() + "' 2>&1";
     std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
     std::string out;
     char buffer[4096];
