@@ -55,11 +55,23 @@ Element root_of(Element element) {
     return element;
 }
 
+// Where the comment of an item with no place of its own stands: the first paragraph with words that
+// stands in the body itself. A paragraph inside another is in a text box or shape (a drawing, a VML
+// picture, an object or alternate content), and one whose only content is objects is where floating
+// shapes are anchored: a comment around a cover page of floating text boxes sent LibreOffice into an
+// endless loop. Failing that, the first standing paragraph without objects, then the first one.
 Element _first_body_paragraph(Element document_root) {
-    const std::vector<Element> paragraphs = document_root.child(w("body")).descendants(w("p"));
-    for (Element paragraph : paragraphs)
-        if (!normalise(visible_text(paragraph)).empty()) return paragraph;
-    return paragraphs.empty() ? Element() : paragraphs.front();
+    Element plain;
+    Element first;
+    for (Element paragraph : document_root.child(w("body")).descendants(w("p"))) {
+        if (paragraph.ancestor(w("p"))) continue;
+        const std::u32string text = visible_text(paragraph);
+        if (std::any_of(text.begin(), text.end(), [](char32_t c) { return c != OBJECT_CHAR && !is_space(c); }))
+            return paragraph;
+        if (!plain && text.find(OBJECT_CHAR) == std::u32string::npos) plain = paragraph;
+        if (!first) first = paragraph;
+    }
+    return plain ? plain : first;
 }
 
 // A comment can only stand in a paragraph: an anchor on a row, a table or a run is taken to the

@@ -55,8 +55,9 @@ void register_part(Element content_types, Element document_rels, const PartRegis
 
 // The paragraph of word/document.xml that carries the comment for an item anchored at `anchor`: the
 // anchor's own paragraph; for a footnote or endnote, the body paragraph holding its first reference;
-// otherwise (no anchor, a header or footer, no reference) the first body paragraph with visible text,
-// or failing that the first one. Empty when there is none.
+// otherwise (no anchor, a header or footer, no reference) the first paragraph with words that stands
+// in the body itself, never one inside a text box or shape nor one holding only objects, or failing
+// that the first standing paragraph. Empty when there is none.
 Element body_paragraph_for(Element anchor, const PartsMap& main_parts);
 
 struct ReviewComments {

@@ -224,6 +224,28 @@ TEST_F(ReviewCommentsTest, MarksEachParagraphOnceInAPartWordAccepts) {
     EXPECT_THAT(verdict, HasSubstr("PASS word/comments.xml"));
 }
 
+// A cover page of floating text boxes is a paragraph whose only content is the shapes, with the
+// boxes' own paragraphs inside them. A comment with no place of its own went there, and LibreOffice
+// never finished opening the result; it belongs on the first paragraph of words in the body itself.
+TEST_F(ReviewCommentsTest, PutsAnUnanchoredCommentOutsideShapes) {
+    const std::string box = R"(<w:txbxContent><w:p><w:r><w:t>Cover title</w:t></w:r></w:p></w:txbxContent>)";
+    PartsMap parts = load(TestPackage::word(
+        R"(<w:sdt><w:sdtContent><w:p><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor>)"
+        R"(<a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData>)"
+        R"(<wps:wsp xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:txbx>)" +
+        box +
+        R"(</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback>)"
+        R"(<w:pict><v:rect xmlns:v="urn:schemas-microsoft-com:vml"><v:textbox>)" +
+        box + R"(</v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p></w:sdtContent></w:sdt>)"
+              R"(<w:p/><w:p><w:r><w:t>The rent is payable monthly.</w:t></w:r></w:p><w:sectPr/>)"));
+    std::vector<Change> results;
+    results.push_back(record(Kind::comment, U"Is this right?", Status::not_transferred, "Comment", {}, ""));
+    const ReviewComments made = add_review_comments(group_results(results), Package::open(main_), parts, {}, NOW);
+    EXPECT_EQ(made.added, 1);
+    EXPECT_THAT(marks_in(*parts.find("word/document.xml")),
+                ElementsAre("\uFFFC", "Cover title", "Cover title", "", "The rent is payable monthly.=0"));
+}
+
 TEST_F(ReviewCommentsTest, ContinuesTheMainDocumentsCommentsWithoutRepeatingItself) {
     TestPackage package =
         main_package(comment("0", "Ann", "One") + comment("1", "Ann", "Two") + comment("2", "Ann", "Three") +
