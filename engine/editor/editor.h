@@ -228,6 +228,14 @@ public:
     NewParagraph new_paragraph(const RiderPara& rider, std::span<Change* const> insertions, Element neighbour,
                                Element rider_prev, Element place = {});
 
+    // Records a new paragraph that nothing can follow (the last of its story, cell or note, or one
+    // right before a table) as Word records Enter pressed at the end of `before` and then typing: the
+    // inserted mark moves from `added` onto `before`, and where the two are formatted differently
+    // `added` gets a w:pPrChange holding `before`'s properties, so that rejecting removes the new
+    // paragraph whole and gives the joined paragraph its formatting back. Leaves both alone, and
+    // returns false, when `before`'s own mark is already someone's change or ends a section.
+    bool move_break_before(Element added, Element before);
+
     // Applies a run formatting change to the main runs as a tracked change that remembers each run's
     // own earlier formatting. The note is empty when there is nothing to say.
     std::string apply_run_format(std::span<const Element> runs, const Change& change);

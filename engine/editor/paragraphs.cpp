@@ -281,4 +281,49 @@ std::string Editor::apply_paragraph_format(Element paragraph, std::string_view a
     return notes.joined();
 }
 
+bool Editor::move_break_before(Element added, Element before) {
+    Element added_ppr = added.child(w("pPr"));
+    Element inserted_mark;
+    for (Element child = added_ppr.child(w("rPr")).first_element(); child; child = child.next_element())
+        if (child.is_any(INS_TAGS)) inserted_mark = child;
+    if (!inserted_mark) return false;
+    Element properties = before.child(w("pPr"));
+    if (properties.child(w("sectPr"))) return false;
+    for (Element child = properties.child(w("rPr")).first_element(); child; child = child.next_element())
+        if (child.is_any(INS_TAGS) || child.is_any(DEL_TAGS)) return false;
+
+    // What the joined paragraph is formatted as once the break is rejected: the earlier paragraph's
+    // properties as they were before any tracked change of them.
+    Detached earlier;
+    if (const Element recorded = properties.child(w("pPrChange")).child(w("pPr")))
+        earlier = recorded.clone();
+    else if (properties)
+        earlier = earlier_properties(properties, {w("rPr"), w("sectPr"), w("pPrChange")}, w("pPr"), PPR_ORDER);
+    else
+        earlier = added.make(w("pPr"));
+    std::vector<std::string> theirs, ours;
+    for (Element child = earlier.element().first_element(); child; child = child.next_element())
+        theirs.push_back(child.serialise());
+    for (Element child = added_ppr.first_element(); child; child = child.next_element())
+        if (!child.is(w("rPr")) && !child.is(w("pPrChange")) && !child.is(w("sectPr"))) ours.push_back(child.serialise());
+    std::sort(theirs.begin(), theirs.end());
+    std::sort(ours.begin(), ours.end());
+    if (theirs != ours) {
+        const AuthorDate by = author_date(inserted_mark);
+        remove_children(added_ppr, w("pPrChange"));
+        Element record = added_ppr.append(revision("pPrChange", by.author, by.date, added));
+        record.append(import_copy(earlier.element(), added));
+        sort_children(added_ppr, PPR_ORDER);
+    }
+
+    if (!properties) properties = before.prepend(before.make(w("pPr")));
+    Element mark = properties.child(w("rPr"));
+    if (!mark) {
+        mark = properties.append(properties.make(w("rPr")));
+        sort_children(properties, PPR_ORDER);
+    }
+    mark.prepend(inserted_mark.remove());
+    return true;
+}
+
 }  // namespace engine

@@ -112,6 +112,27 @@ std::u32string visible_text(Element element) {
     return out;
 }
 
+bool rejected_away(Element table) {
+    bool any = false;
+    for (Element row = table.child(w("tr")); row; row = row.next_element()) {
+        if (!row.is(w("tr"))) continue;
+        any = true;
+        bool inserted = false;
+        for (Element mark = row.child(w("trPr")).first_element(); mark; mark = mark.next_element())
+            if (mark.is_any(INS_TAGS)) inserted = true;
+        if (!inserted) return false;
+    }
+    return any;
+}
+
+bool mark_joins_next(Element paragraph) {
+    for (Element next = paragraph.next_element(); next; next = next.next_element()) {
+        if (next.is(w("p")) || next.is(w("sdt")) || next.is(w("customXml"))) return true;
+        if (next.is(w("tbl")) && !rejected_away(next)) return false;
+    }
+    return false;
+}
+
 std::u32string _reject_text(Element element) {
     std::u32string out;
     if (!element.is_element() || element.is_any(INS_TAGS) || element.is_any(SKIP_TAGS)) return out;

@@ -23,6 +23,14 @@ std::u32string visible_text(Element element);
 // The reject-all reading: inserted text left out, deleted text back in; paragraphs below the starting
 // element give nothing.
 std::u32string _reject_text(Element element);
+// Whether rejecting an inserted mark on this paragraph joins it to a paragraph after it: only when
+// the next block in its container is a paragraph (or a content control holding blocks). The last
+// paragraph of a story, of a cell or of a note, and one right before a table, keep their mark, so
+// rejecting leaves them standing, empty when all their text was inserted.
+// A table inserted whole, which rejecting removes, is passed over.
+bool mark_joins_next(Element paragraph);
+// Whether every row of the table is a tracked insertion, so that rejecting removes the table.
+bool rejected_away(Element table);
 
 // True for the 29 whitespace code points that separate words.
 bool is_space(char32_t c);

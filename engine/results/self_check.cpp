@@ -231,7 +231,8 @@ PartViews part_views(Element root, std::span<const Element> skip, const ViewRequ
         std::u32string text;
         SurvivorWalk::each(unit, request, [&](const Survivor& survivor) {
             const Element paragraph = survivor.paragraph;
-            const bool line_feed = !mark_inserted(paragraph);
+            // An inserted mark that rejecting cannot remove leaves its paragraph standing.
+            const bool line_feed = !mark_inserted(paragraph) || !mark_joins_next(paragraph);
             if (request.text) {
                 text += _reject_text(paragraph);
                 if (line_feed) text.push_back(U'\n');

@@ -122,6 +122,31 @@ TEST_F(SelfCheck, LeavesCopiedNotesOutAndIgnoresNoteOrder) {
     EXPECT_THAT(self_check(main_, parts), HasSubstr("FAILED in word/footnotes.xml"));
 }
 
+// Word cannot reject away the last mark of a story, nor the mark right before a table: a new
+// paragraph carried there with its own mark inserted stays behind, empty, and that is a difference.
+TEST_F(SelfCheck, FailsOnANewParagraphThatRejectingLeavesBehindEmpty) {
+    const std::string lease = R"(<w:p><w:r><w:t>The lease</w:t></w:r></w:p>)";
+    const std::string table = R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Rent</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)";
+    const std::string added = R"(<w:p><w:pPr><w:rPr><w:ins w:id="3" w:author="A"/></w:rPr></w:pPr>)"
+                              R"(<w:ins w:id="4" w:author="A"><w:r><w:t>Added</w:t></w:r></w:ins></w:p>)";
+    const struct {
+        const char* what;
+        std::string main, edited;
+    } cases[] = {
+        {"at the end of the story", lease, lease + added},
+        {"right before a table", lease + table + lease, lease + added + table + lease},
+        {"at the end of a cell", table, R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Rent</w:t></w:r></w:p>)" + added +
+                                            "</w:tc></w:tr></w:tbl>"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        PartsMap parts = load(test.main);
+        replace_body(parts, test.edited);
+        EXPECT_THAT(self_check(main_, parts), HasSubstr("FAILED in word/document.xml: rejecting the changes doesn't "
+                                                        "restore the original near"));
+    }
+}
+
 TEST(RejectView, JoinsAParagraphWhoseMarkIsInserted) {
     const Document part = testing::body_part(
         R"(<w:p><w:pPr><w:rPr><w:ins w:id="1" w:author="A"/></w:rPr></w:pPr><w:r><w:t>Head</w:t></w:r></w:p>)"

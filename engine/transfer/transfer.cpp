@@ -46,43 +46,15 @@ std::vector<Element> text_marks(Element target) {
 
 const char* mark_kind(Element mark) { return mark.is_any(INS_TAGS) ? "ins" : "del"; }
 
-// A paragraph or table after this element in its container.
-bool _block_after(Element element) {
-    for (Element next = element.next_element(); next; next = next.next_element())
-        if (next.is(w("p")) || next.is(w("tbl"))) return true;
-    return false;
-}
-
-// Word cannot remove the last paragraph mark of a story, so rejecting a new last paragraph whose own
-// mark is inserted would leave an empty paragraph behind. Word records a paragraph added at the end
-// as a break inserted on the paragraph before it; the new paragraph keeps an ordinary mark.
-// Paragraph properties as written, leaving out the mark's own run properties.
-std::string _properties_without_mark(Element paragraph) {
-    std::string written;
-    for (Element child = paragraph.child(w("pPr")).first_element(); child; child = child.next_element())
-        if (!child.is(w("rPr"))) written += child.serialise();
-    return written;
-}
-
-void _mark_break_before(Element added, Element before) {
-    // Rejecting the break keeps the later mark's properties for the joined paragraph, so the move is
-    // only made when the two paragraphs are formatted alike.
-    if (_properties_without_mark(added) != _properties_without_mark(before)) return;
-    Element added_mark = added.child(w("pPr")).child(w("rPr"));
-    Element inserted_mark;
-    for (Element child = added_mark.first_element(); child; child = child.next_element())
-        if (child.is_any(INS_TAGS)) inserted_mark = child;
-    if (!inserted_mark) return;
-    Element properties = before.child(w("pPr"));
-    if (!properties) properties = before.prepend(before.make(w("pPr")));
-    Element mark = properties.child(w("rPr"));
-    for (Element child = mark.first_element(); child; child = child.next_element())
-        if (child.is_any(INS_TAGS) || child.is_any(DEL_TAGS)) return;  // its own break is someone's change already
-    if (!mark) {
-        Element later = properties.child(w("sectPr")) ? properties.child(w("sectPr")) : properties.child(w("pPrChange"));
-        mark = later ? later.insert_before(properties.make(w("rPr"))) : properties.append(properties.make(w("rPr")));
+// The paragraph that rejecting would join this one to, were its mark on it: the one before it, past
+// tables inserted whole.
+Element _paragraph_before(Element paragraph) {
+    for (Element before = paragraph.previous_element(); before; before = before.previous_element()) {
+        if (before.is(w("p"))) return before;
+        if (before.is(w("tbl")) && !rejected_away(before)) return {};
+        if (before.is(w("sdt"))) return {};
     }
-    mark.prepend(inserted_mark.remove());
+    return {};
 }
 
 }  // namespace
@@ -324,7 +296,10 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
         inserted = neighbour ? neighbour.insert_before(std::move(made.paragraph)) : anchor.element.append(std::move(made.paragraph));
     else
         inserted = point.insert_after(std::move(made.paragraph));
-    if (anchor.how == Anchor::How::after && point.is(w("p")) && !_block_after(inserted)) _mark_break_before(inserted, point);
+    // Word cannot remove the last paragraph mark of a story, a cell or a note, nor one right before a
+    // table: rejecting a new paragraph there with its own mark inserted would leave it standing empty.
+    if (anchor.how == Anchor::How::after && !mark_joins_next(inserted))
+        if (const Element before = _paragraph_before(inserted)) editor.move_break_before(inserted, before);
     placed_new[paragraph.index] = inserted;
     _seen(inserted);
     for (Change* change : insertions) {

@@ -71,6 +71,46 @@ TEST(Transfer, PutsTheBreakOfANewLastParagraphOnThePreviousOne) {
     EXPECT_EQ(run.schema_failures(), "");
 }
 
+// A new paragraph that nothing follows in its container (the last of the story, or one right before
+// a table) goes in as Word records Enter at the end of the paragraph before it: the inserted mark on
+// that paragraph, and, where the two are formatted differently, the earlier formatting recorded on
+// the new one, so that rejecting removes it whole and restores both.
+TEST(Transfer, RecordsANewParagraphThatEndsItsContainerAsABreakOnThePreviousOne) {
+    const std::string heading = R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>)" + r(CLOSE) + "</w:p>";
+    const std::string table = R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid>)"
+                              R"(<w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>)" + p("Rent") + "</w:tc></w:tr></w:tbl>";
+    const std::string typed = "<w:p>" + testing::mark_inserted() + ins("A new clause.") + "</w:p>";
+    const struct {
+        const char* what;
+        std::string main, rider;
+        std::vector<std::u32string> texts;  // every change accepted
+        std::size_t before;                 // the paragraph that takes the inserted mark
+        bool formatted_apart;
+    } cases[] = {
+        {"last of the story, formatted unlike the paragraph before it", p(INTRO) + heading,
+         p(INTRO) + heading + typed, {to_utf32(INTRO), to_utf32(CLOSE), U"A new clause."}, 1, true},
+        {"right before a table", p(INTRO) + table + p(CLOSE), p(INTRO) + typed + table + p(CLOSE),
+         {to_utf32(INTRO), U"A new clause.", U"Rent", to_utf32(CLOSE)}, 0, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const TransferRun run(test.main, test.rider);
+        EXPECT_EQ(run.texts(), test.texts);
+        EXPECT_EQ(run.rejected(), run.main_rejected());
+        EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+        const std::vector<Element> paragraphs = run.body().children(w("p"));
+        const Element before = paragraphs[test.before];
+        const Element added = paragraphs[test.before + 1];
+        EXPECT_TRUE(before.child(w("pPr")).child(w("rPr")).child(w("ins")));
+        EXPECT_FALSE(added.child(w("pPr")).child(w("rPr")).child(w("ins")));
+        const Element earlier = added.child(w("pPr")).child(w("pPrChange")).child(w("pPr"));
+        EXPECT_EQ(static_cast<bool>(earlier), test.formatted_apart);
+        EXPECT_EQ(earlier.child(w("pStyle")).attribute_or(w("val"), ""), test.formatted_apart ? "Heading1" : "");
+        EXPECT_EQ(run.schema_failures(), "");
+        EXPECT_EQ(run.again().applied, 0);
+    }
+}
+
 TEST(Transfer, TypesTextIntoTheMatchingEmptyCell) {
     auto table = [](const std::string& second_cell) {
         return "<w:tbl><w:tr><w:tc>" + p("Rent") + "</w:tc><w:tc>" + second_cell + "</w:tc></w:tr></w:tbl>";
