@@ -127,10 +127,9 @@ TEST_F(CommandLine, RunsTheTransferAndWritesTheReportBesideTheOutput) {
                                  "Ann Example,Ben Sample", "-o", output, "--folder", (folder_ / "ignored").string()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_THAT(outcome.out, ::testing::MatchesRegex(
-                                 "\nDone in [0-9]+\\.[0-9] seconds\\. 8 applied, 0 need review, 2 not transferred\\.\n"
+                                 "\nDone in [0-9]+\\.[0-9] seconds\\. 10 applied, 0 need review, 0 not transferred\\.\n"
                                  "Self-check: PASSED \\(.*\\)\n"
                                  "Lists: The main document has 3 list templates .*\n"
-                                 "1 review comment\\(s\\) added to the output document\\.\n"
                                  "Output: .*result\\.docx\n"
                                  "Report: .*result - report\\.txt\n"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "ignored"));

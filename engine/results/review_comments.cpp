@@ -2,8 +2,6 @@
 #include "engine/results/review_comments.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
 #include <optional>
 #include <set>
 
@@ -13,30 +11,11 @@
 namespace engine {
 namespace {
 
-constexpr QName CT_OVERRIDE = {CT_NS, "Override"};
-constexpr QName RELATIONSHIP = {PKG_REL_NS, "Relationship"};
-
-constexpr const char* DECLARATION = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-
 std::string four_digits(int value) {
     std::string text = std::to_string(value);
     return std::string(text.size() < 4 ? 4 - text.size() : 0, '0') + text;
 }
 std::string two_digits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
-// The part as the run has it so far, or a new empty root when neither extra nor the package has it.
-Document _current_or_new(const Package& main, const ExtraMap& extra, const std::string& name,
-                         const std::string& empty_root) {
-    if (std::optional<Document> part = current_part(main, extra, name)) return std::move(*part);
-    return Document::parse(std::string(DECLARATION) + "\n" + empty_root, name);
-}
-
-bool same_ascii_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::string trimmed(const std::string& text) {
     std::u32string wide = to_utf32(text);
@@ -130,21 +109,13 @@ std::vector<std::string> _comment_lines(const std::vector<std::string>& lines) {
 // The comment covers the whole paragraph: its start after the paragraph properties, its end and its
 // mark last.
 void _mark_paragraph(Element paragraph, std::int64_t id) {
-    const std::string value = std::to_string(id);
-    Detached start = paragraph.make(w("commentRangeStart"));
-    start.element().set_attribute(w("id"), value);
+    Detached start = comment_marker(paragraph, "commentRangeStart", id);
     if (Element properties = paragraph.child(w("pPr")))
         properties.insert_after(std::move(start));
     else
         paragraph.prepend(std::move(start));
-    Detached end = paragraph.make(w("commentRangeEnd"));
-    end.element().set_attribute(w("id"), value);
-    paragraph.append(std::move(end));
-    Detached run = paragraph.make(w("r"));
-    Detached reference = paragraph.make(w("commentReference"));
-    reference.element().set_attribute(w("id"), value);
-    run.element().append(std::move(reference));
-    paragraph.append(std::move(run));
+    paragraph.append(comment_marker(paragraph, "commentRangeEnd", id));
+    paragraph.append(comment_reference_run(paragraph, id));
 }
 
 }  // namespace
@@ -158,34 +129,6 @@ std::string comment_date(std::chrono::system_clock::time_point when) {
     return four_digits(static_cast<int>(date.year())) + "-" + two_digits(static_cast<unsigned>(date.month())) + "-" +
            two_digits(static_cast<unsigned>(date.day())) + "T" + two_digits(time.hours().count()) + ":" +
            two_digits(time.minutes().count()) + ":" + two_digits(time.seconds().count()) + "Z";
-}
-
-int next_comment_id(Element comments_root) {
-    int next = 0;
-    for (Element comment : comments_root.children(w("comment"))) {
-        const std::string id = comment.attribute_or(w("id"), "");
-        if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        int value = 0;
-        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
-        // An id past what Word can hold cannot collide with one we give out.
-        if (error != std::errc() || value == INT_MAX) continue;
-        next = std::max(next, value + 1);
-    }
-    return next;
-}
-
-IdSequence comment_ids(Element comments_root) {
-    std::int64_t largest = -1;
-    std::set<std::int64_t> taken;
-    for (Element comment : comments_root.children(w("comment"))) {
-        const std::string id = comment.attribute_or(w("id"), "");
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
-        if (id.empty() || error != std::errc() || end != id.data() + id.size() || value < 0) continue;
-        largest = std::max(largest, value);
-        if (value <= MAX_WORD_ID) taken.insert(value);
-    }
-    return IdSequence(largest, std::move(taken));
 }
 
 Element append_comment(Element comments_root, std::int64_t id, const std::string& author, const std::string& date,
@@ -204,29 +147,6 @@ Element append_comment(Element comments_root, std::int64_t id, const std::string
         text.append(comments_root.make_text(lines[i]));
     }
     return comments_root.append(std::move(made));
-}
-
-void register_part(Element content_types, Element document_rels, const PartRegistration& part) {
-    bool listed = false;
-    for (Element child = content_types.first_element(); child && !listed; child = child.next_element())
-        listed = same_ascii_ignoring_case(child.attribute_or(plain("PartName"), ""), part.part_name);
-    if (!listed) {
-        Element entry = content_types.append(content_types.make(CT_OVERRIDE));
-        entry.set_attribute(plain("PartName"), part.part_name);
-        entry.set_attribute(plain("ContentType"), part.content_type);
-    }
-
-    std::set<std::string> ids;
-    for (Element relationship : document_rels.children(RELATIONSHIP)) {
-        if (relationship.attribute_or(plain("Type"), "") == part.rel_type) return;
-        ids.insert(relationship.attribute_or(plain("Id"), ""));
-    }
-    int n = 1;
-    while (ids.contains("rId" + std::to_string(n))) ++n;
-    Element relationship = document_rels.append(document_rels.make(RELATIONSHIP));
-    relationship.set_attribute(plain("Id"), "rId" + std::to_string(n));
-    relationship.set_attribute(plain("Type"), part.rel_type);
-    relationship.set_attribute(plain("Target"), part.target);
 }
 
 Element body_paragraph_for(Element anchor, const PartsMap& main_parts) {
@@ -249,7 +169,7 @@ Element body_paragraph_for(Element anchor, const PartsMap& main_parts) {
 ReviewComments add_review_comments(const Sections& sections, const Package& main,
                                    PartsMap& main_parts, ExtraMap extra, std::chrono::system_clock::time_point now) {
     Document comments =
-        _current_or_new(main, extra, COMMENTS_PART, std::string("<w:comments xmlns:w=\"") + W_NS + "\"/>");
+        current_or_new(main, extra, COMMENTS_PART, std::string("<w:comments xmlns:w=\"") + W_NS + "\"/>");
     const Element comments_root = comments.root();
     IdSequence ids = comment_ids(comments_root);
     const std::string date = comment_date(now);
@@ -303,10 +223,10 @@ ReviewComments add_review_comments(const Sections& sections, const Package& main
     }
 
     Document content_types =
-        _current_or_new(main, extra, CONTENT_TYPES_PART, std::string("<Types xmlns=\"") + CT_NS + "\"/>");
-    Document rels = _current_or_new(main, extra, DOCUMENT_RELS_PART,
+        current_or_new(main, extra, CONTENT_TYPES_PART, std::string("<Types xmlns=\"") + CT_NS + "\"/>");
+    Document rels = current_or_new(main, extra, DOCUMENT_RELS_PART,
                                     std::string("<Relationships xmlns=\"") + PKG_REL_NS + "\"/>");
-    register_part(content_types.root(), rels.root(), {"/word/comments.xml", COMMENTS_CT, REL_COMMENTS, "comments.xml"});
+    register_part(content_types.root(), rels.root(), COMMENTS_REGISTRATION);
     extra.set(COMMENTS_PART, comments.serialise());
     extra.set(CONTENT_TYPES_PART, content_types.serialise());
     extra.set(DOCUMENT_RELS_PART, rels.serialise());

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/carriers/comments.h"
+#include "engine/carriers/crossrefs.h"
+#include "engine/carriers/landing.h"
 #include "engine/editor/editor.h"
 #include "engine/matching/main_pool.h"
 #include "engine/package/errors.h"
@@ -25,10 +28,6 @@ namespace engine {
 namespace {
 
 constexpr const char* DRAFTING_NOTE_REASON = "Matches your list of drafting notes to leave out.";
-// Until the rider's comments are copied, each selected author's comment is listed, so that none
-// disappears without a word.
-constexpr const char* COMMENT_NOT_COPIED_REASON =
-    "Copying the rider's comments isn't done by this version, so this comment isn't in the output.";
 
 // What the finishing stages and the editor need of the main document's story parts as read, gathered
 // in one walk over every element.
@@ -85,12 +84,13 @@ std::set<NoteKey> notes_handled_elsewhere(const PartsMap& rider_parts) {
     return keys;
 }
 
-// Whether the rider has a comment by a selected author, which its comments would bring.
-bool has_selected_comment(const Package& rider, const std::set<std::string>& selected) {
-    if (const std::optional<Document> comments = read_part(rider, "word/comments.xml"))
-        for (Element comment : comments->root().children(w("comment")))
-            if (selected.count(author_date(comment).author) != 0) return true;
-    return false;
+// Where each pool's rider content landed, as the comments and cross-references read it.
+std::vector<Landing> landings(std::deque<Transfer>& transfers) {
+    std::vector<Landing> out;
+    for (Transfer& transfer : transfers)
+        out.push_back({&transfer.rider, &transfer.para_match, &transfer.placed_new, &transfer.placed_rows,
+                       &transfer.placed_tables, [&transfer](int index) { return transfer.match_para(index); }});
+    return out;
 }
 
 // The words of a record outlive the run; its handles into the run's trees do not, and the delta's
@@ -145,8 +145,12 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     Health prepared;
     prepare_note_styles(rider_parts, main_styles_root, rider_styles_root, prepared);
     prepare_table_styles(rider_parts, selected, main_styles_root, rider_styles_root, prepared);
-    if (options.rider_comments && has_selected_comment(rider, selected))
-        prepare_comment_styles(main_styles_root, rider_styles_root, prepared);
+    // The comment copier, when the rider's comments travel; what it copies needs Word's comment styles.
+    std::optional<CommentCopier> copier;
+    if (options.rider_comments) {
+        copier.emplace(rider, main, rider_parts, main_parts, nullptr, selected, options.para_id_seed);
+        if (copier->wanted()) prepare_comment_styles(main_styles_root, rider_styles_root, prepared);
+    }
     std::optional<Document> main_numbering = read_numbering(main);
     const std::optional<Document> rider_numbering = read_numbering(rider);
     NsidSource nsids = options.nsid_seed ? NsidSource(*options.nsid_seed) : NsidSource();
@@ -183,6 +187,17 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         transfers.emplace_back(rider_pool, main_pool, editor).run();
     }
 
+    // Cross-references and comments read where the rider's content landed, and an unlinked field turns
+    // its insertion to review, so both come before the records leave the pools.
+    const std::vector<Landing> landed = landings(transfers);
+    link_crossrefs(editor, landed, rider_parts, main_parts);
+    ExtraMap extra;
+    std::vector<Change> comment_records;
+    if (copier) {
+        copier->set_editor(editor);
+        comment_records = copier->copy(landed, extra);
+    }
+
     TransferOutcome outcome;
     for (Transfer& transfer : transfers)
         for (Change* result : transfer.results) outcome.records.push_back(std::move(*result));
@@ -194,21 +209,8 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         record.status = Status::skipped;
         record.reason = DRAFTING_NOTE_REASON;
     }
+    for (Change& record : comment_records) outcome.records.push_back(std::move(record));
 
-    if (options.rider_comments)
-        if (const std::optional<Document> comments = read_part(rider, "word/comments.xml"))
-            for (Element comment : comments->root().children(w("comment"))) {
-                const AuthorDate by = author_date(comment);
-                if (selected.count(by.author) == 0) continue;
-                Change& record = outcome.records.emplace_back(Kind::comment, by.author, by.date);
-                record.text = normalise(visible_text(comment));
-                record.para = -1;
-                record.where = "Comment";
-                record.status = Status::not_transferred;
-                record.reason = COMMENT_NOT_COPIED_REASON;
-            }
-
-    ExtraMap extra;
     outcome.check = self_check(original, main_parts);
 
     std::vector<const Change*> results;

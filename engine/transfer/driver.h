@@ -28,6 +28,7 @@ struct TransferOptions {
     // input file there to show that nothing reads it again.
     std::function<void()> after_reading;
     std::optional<std::uint32_t> nsid_seed;     // fixes the new lists' w:nsid values, for repeatable output
+    std::optional<std::uint64_t> para_id_seed;  // fixes the copied comments' paragraph ids, likewise
 };
 
 // What a run reports. `records` owns every result; `sections` points into it. The records' element

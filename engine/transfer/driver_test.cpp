@@ -72,7 +72,8 @@ TEST(TransferDocuments, CarriesTheExampleRiderWhole) {
     EXPECT_EQ(outcome.check,
               "PASSED (rejecting every transferred change gives back the original main document exactly, text and "
               "formatting)");
-    EXPECT_EQ(outcome.sections.find("applied")->size(), 8u);
+    // Eight changes and the two authors' comments.
+    EXPECT_EQ(outcome.sections.find("applied")->size(), 10u);
     EXPECT_TRUE(outcome.sections.find("review")->empty());
     // Accepting everything in the result reads as the rider does; rejecting it, as the main document.
     EXPECT_EQ(paragraphs(output), paragraphs(examples() / "rider.docx"));
@@ -87,16 +88,20 @@ TEST(TransferDocuments, CarriesTheExampleRiderWhole) {
     }
 }
 
-TEST(TransferDocuments, ListsTheRiderCommentsItCannotCopyYet) {
+TEST(TransferDocuments, CopiesTheRiderCommentsWithReviewCommentsTurnedOff) {
     TempDir folder;
     TransferOptions options;
     options.comments = false;
     const TransferOutcome outcome = transfer_documents(examples() / "rider.docx", examples() / "main.docx",
                                                        folder / "out.docx", {"Ben Sample"}, options);
-    const auto& items = *outcome.sections.find("not-transferred");
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items.front().front()->author, "Ben Sample");
+    int copied = 0;
+    for (const Item& item : *outcome.sections.find("applied"))
+        copied += item.front()->kind == Kind::comment && item.front()->author == "Ben Sample";
+    EXPECT_EQ(copied, 1);
     EXPECT_EQ(outcome.comments_added, 0);
+    const std::optional<Document> comments = read_part(Package::open(folder / "out.docx"), "word/comments.xml");
+    ASSERT_TRUE(comments.has_value());
+    EXPECT_EQ(comments->root().child(w("comment")).attribute(w("author")), "Ben Sample");
 }
 
 TEST(TransferDocuments, StopsOnAMainDocumentWithoutDocumentPart) {
