@@ -2,11 +2,13 @@
 #include "cli/run_test_support.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cli/authors.h"
 #include "engine/package/package.h"
 #include "engine/package/test_docx.h"
 
@@ -240,7 +242,8 @@ TEST_F(CommandLine, TreatsABlankAuthorNameAsUnknown) {
     EXPECT_THAT(reported, HasSubstr("Main text: Unknown deleted \"stands\""));
 }
 
-// Every real document's listing adds changes and comments per author, as counted independently.
+// Every real document's listing adds changes and comments per author, as counted independently, and
+// its authors can all be named in one --authors, directory-style names with commas included.
 TEST(CommandLineCorpus, ListsTheCensusOfEveryRealDocument) {
     const std::filesystem::path real = engine::testing::corpus_dir() / "real";
     std::ifstream manifest(real / "MANIFEST.tsv");
@@ -252,12 +255,16 @@ TEST(CommandLineCorpus, ListsTheCensusOfEveryRealDocument) {
         const std::string census = line.substr(line.rfind('\t') + 1);
         SCOPED_TRACE(file);
         std::string expected;
+        std::map<std::string, int> counts;
+        std::string everyone;
         std::stringstream entries(census);
         for (std::string entry; std::getline(entries, entry, ';');) {
             const std::size_t equals = entry.rfind('=');
             const std::size_t plus = entry.rfind('+');
             const int total = std::stoi(entry.substr(equals + 1, plus - equals - 1)) + std::stoi(entry.substr(plus + 1));
             expected += entry.substr(0, equals) + "  (" + std::to_string(total) + ")\n";
+            counts[entry.substr(0, equals)] = total;
+            everyone += (everyone.empty() ? "" : ",") + entry.substr(0, equals);
         }
         const Outcome outcome = run({(real / file).string(), "--list-authors"});
         if (census.empty()) {
@@ -266,6 +273,9 @@ TEST(CommandLineCorpus, ListsTheCensusOfEveryRealDocument) {
         } else {
             EXPECT_EQ(outcome.status, 0);
             EXPECT_EQ(outcome.out, expected);
+            std::istringstream in;
+            std::ostringstream out;
+            EXPECT_EQ(choose_authors(counts, {everyone}, in, out).size(), counts.size());
         }
         ++listed;
     }
