@@ -133,9 +133,17 @@ void point_references(Element copy, const MainStyles& main, Fallback unresolved)
         }
 }
 
-Detached copy_style(Element rider_style, Element main_styles) {
-    Detached copy = import_copy(rider_style, main_styles);
+Detached copy_properties(Element rider_properties, Element main_styles) {
+    Detached copy = import_copy(rider_properties, main_styles);
     remove_rsids(copy.element());
+    return copy;
+}
+
+// A copy never becomes the main document's default style: that would restyle every paragraph, run or
+// table of the main document that names no style of its own.
+Detached copy_style(Element rider_style, Element main_styles) {
+    Detached copy = copy_properties(rider_style, main_styles);
+    copy.element().remove_attribute(w("default"));
     return copy;
 }
 
@@ -348,8 +356,8 @@ StylesAdded use_rider_styles(Element main_styles, Element rider_styles, const st
         for (Element old : main_style.children(w("rPr"))) old.remove();
         Detached ppr;
         Detached rpr;
-        if (Element theirs = rider_style.child(w("pPr"))) ppr = copy_style(theirs, main_styles);
-        if (Element theirs = rider_style.child(w("rPr"))) rpr = copy_style(theirs, main_styles);
+        if (Element theirs = rider_style.child(w("pPr"))) ppr = copy_properties(theirs, main_styles);
+        if (Element theirs = rider_style.child(w("rPr"))) rpr = copy_properties(theirs, main_styles);
 
         if (Element numpr = ppr.element().child(w("numPr")); numpr && rider_list) {
             const std::string name = display_name(main_style);

@@ -88,7 +88,8 @@ TEST(AddMissingStyles, FollowsReferencesAndEndsOnALoop) {
     const Document main = testing::word_part("styles", NORMAL + style("Body", "Body text") + style("Absatz-Standardschriftart", font, "", "character"));
     const Document rider = testing::word_part("styles", NORMAL + style("BodyText", "Body Text") + style("DefaultParagraphFont", font, "", "character") +
                                               style("A", "A", ref("basedOn", "B") + ref("next", "A") + ref("link", "AChar")) +
-                                              style("B", "B", ref("basedOn", "A") + ref("next", "Gone")) +
+                                              R"(<w:style w:type="paragraph" w:default="1" w:styleId="B"><w:name w:val="B"/>)" +
+                                              ref("basedOn", "A") + ref("next", "Gone") + "</w:style>" +
                                               style("AChar", "A Char", ref("basedOn", "DefaultParagraphFont"), "character"));
     const Document numbering = testing::word_part("numbering", "");
     NsidSource nsids(1);
@@ -96,6 +97,7 @@ TEST(AddMissingStyles, FollowsReferencesAndEndsOnALoop) {
     EXPECT_THAT(added.names, ElementsAre("a", "b", "a char"));
     EXPECT_THAT(added.notes, IsEmpty());
     EXPECT_THAT(find(main, "A"), HasSubstr(ref("basedOn", "B") + ref("next", "A") + ref("link", "AChar")));
+    // The rider's default paragraph style does not become the main document's.
     EXPECT_EQ(find(main, "B"), style("B", "B", ref("basedOn", "A")));
     // A base the main document has under the same name and another id is followed by name; a w:next
     // that finds nothing is dropped.
