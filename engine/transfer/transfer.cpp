@@ -229,8 +229,24 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
         _fail(insertions, *problem);
         return;
     }
+    // Text typed into an empty line joins the main document's own empty paragraph there.
+    auto fill = [&](Element empty) {
+        const Element base = empty.child(w("pPr")).child(w("rPr"));
+        for (Change* change : insertions) {
+            empty.append(editor.make_insertion(*change, base, false, empty));
+            change->status = Status::applied;
+            change->anchor = empty;
+        }
+        blanks_taken_.insert(empty);
+        placed_new[paragraph.index] = empty;
+        _seen(empty);
+    };
     Anchor anchor = _find_anchor(paragraph);
     if (!anchor.element) {
+        if (const Element empty = _typed_into(paragraph, Element())) {
+            fill(empty);
+            return;
+        }
         _fail(insertions, NO_ANCHOR_REASON);
         return;
     }
@@ -269,15 +285,7 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
     if (anchor.how == Anchor::How::cell) {
         Element first = anchor.element.child(w("p"));
         if (!paragraph.mark_ins && first && blank(visible_text(first))) {
-            // Text typed into an empty cell joins the cell's own empty paragraph.
-            const Element base = first.child(w("pPr")).child(w("rPr"));
-            for (Change* change : insertions) {
-                first.append(editor.make_insertion(*change, base, false, first));
-                change->status = Status::applied;
-                change->anchor = first;
-            }
-            placed_new[paragraph.index] = first;
-            _seen(first);
+            fill(first);
             return;
         }
         neighbour = first;
@@ -288,6 +296,10 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
             const Element next = point.next_element();
             if (!next.is(w("p")) || !blank(visible_text(next))) break;
             point = next;
+        }
+        if (const Element empty = _typed_into(paragraph, point)) {
+            fill(empty);
+            return;
         }
     }
     NewParagraph made = editor.new_paragraph(paragraph, insertions, neighbour, _rider_prev(paragraph), anchor.element);
@@ -308,6 +320,27 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
         change->note = made.note;
         change->anchor = inserted;
     }
+}
+
+Element Transfer::_typed_into(const RiderPara& paragraph, Element point) {
+    // The rider paragraph keeps its own mark and all its text is new: the author typed into an empty
+    // line. Unless the paragraph before it ends in an inserted mark (then this one is the rest of a
+    // paragraph split at its end, and its mark was that paragraph's), the empty main paragraph its
+    // neighbours point to is the line typed into.
+    if (paragraph.mark_ins) return {};
+    const Element previous = _rider_prev(paragraph);
+    if (const auto found = rider.index_of.find(previous); found != rider.index_of.end())
+        if (rider.paras[static_cast<std::size_t>(found->second)].mark_ins) return {};
+    auto free_blank = [&](Element candidate) {
+        return blank_main_paragraph(candidate) && blank(visible_text(candidate)) && blanks_taken_.count(candidate) == 0;
+    };
+    if (point) {
+        const Element next = point.next_element();
+        return free_blank(next) ? next : Element();
+    }
+    // At the start of its container, the paragraph after it points back to the line.
+    if (std::optional<Element> found = _blank_by_neighbours(paragraph); found && blank(visible_text(*found))) return *found;
+    return {};
 }
 
 // ---- Editing a matched paragraph -------------------------------------------------------------------

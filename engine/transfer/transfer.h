@@ -107,6 +107,7 @@ private:
     Element _main_cell(Element rider_cell);
     Anchor _find_anchor(const RiderPara& paragraph);
     void _new_paragraph(RiderPara& paragraph);
+    Element _typed_into(const RiderPara& paragraph, Element point);
     void _place(const Aligner& aligner, std::span<Change* const> changes, std::span<const int> offsets = {});
     void _check_and_apply(Element target, std::span<Change* const> changes);
     std::optional<Element> _blank_by_neighbours(const RiderPara& paragraph);

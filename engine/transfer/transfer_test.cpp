@@ -111,6 +111,40 @@ TEST(Transfer, RecordsANewParagraphThatEndsItsContainerAsABreakOnThePreviousOne)
     }
 }
 
+// Text the author typed into an existing empty line fills the main document's empty paragraph there
+// instead of adding a paragraph before it; a paragraph that only follows an Enter at the end of the
+// one before it is new, and the empty line after it stays.
+TEST(Transfer, TypesTextIntoTheEmptyLineItsNeighboursPointTo) {
+    const std::string empty = R"(<w:p><w:pPr><w:rPr><w:sz w:val="18"/></w:rPr></w:pPr></w:p>)";
+    const std::string typed = "<w:p>" + ins("Typed into the empty line.") + "</w:p>";
+    const std::string after_enter = "<w:p>" + testing::mark_inserted() + r(INTRO) + "</w:p>";
+    const std::u32string intro = to_utf32(INTRO), close = to_utf32(CLOSE), text = U"Typed into the empty line.";
+    const struct {
+        const char* what;
+        std::string main, rider;
+        std::vector<std::u32string> texts;  // every change accepted
+        Kind kind;
+    } cases[] = {
+        {"an empty line typed into", p(INTRO) + empty + p(CLOSE), p(INTRO) + typed + p(CLOSE), {intro, text, close},
+         Kind::ins},
+        {"an empty first line typed into", empty + p(CLOSE), typed + p(CLOSE), {text, close}, Kind::ins},
+        {"after an Enter at the end of the paragraph before", p(INTRO) + empty + p(CLOSE),
+         after_enter + typed + empty + p(CLOSE), {intro, text, U"", close}, Kind::new_para},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const TransferRun run(test.main, test.rider);
+        EXPECT_EQ(run.texts(), test.texts);
+        EXPECT_EQ(run.rejected(), run.main_rejected());
+        EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+        ASSERT_EQ(run.records().size(), 1u);
+        EXPECT_EQ(run.records()[0]->kind, test.kind);
+        EXPECT_EQ(run.records()[0]->status, Status::applied);
+        EXPECT_EQ(run.again().applied, 0);
+        EXPECT_EQ(run.schema_failures(), "");
+    }
+}
+
 TEST(Transfer, TypesTextIntoTheMatchingEmptyCell) {
     auto table = [](const std::string& second_cell) {
         return "<w:tbl><w:tr><w:tc>" + p("Rent") + "</w:tc><w:tc>" + second_cell + "</w:tc></w:tr></w:tbl>";
