@@ -7,6 +7,7 @@
 
 #include "engine/carriers/carriers_test_fixture.h"
 #include "engine/package/comments_part.h"
+#include "engine/package/text.h"
 #include "engine/package/zip.h"
 
 namespace engine {
@@ -287,6 +288,45 @@ TEST(RiderComments, WithBrokenMarkersArePlacedOrRefusedNeverLost) {
             EXPECT_TRUE(run.comment_ids().empty());
         }
     }
+}
+
+// The whole job at once: two authors' comments, a resolved reply, and an inserted cross-reference.
+TEST(RiderComments, TravelWithTheirThreadsBesideLinkedCrossReferences) {
+    const std::string clause = "Definitions apply throughout this agreement.";
+    const std::string field =
+        R"(<w:ins w:id="3" w:author="Ann" w:date="2026-11-03T10:15:00Z"><w:r><w:t xml:space="preserve"> (see clause </w:t></w:r>)"
+        R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> REF _Ref7 \h </w:instrText></w:r>)"
+        R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)"
+        R"(<w:r><w:t>)</w:t></w:r></w:ins>)";
+    const std::string rider_body =
+        R"(<w:p><w:bookmarkStart w:id="0" w:name="_Ref7"/>)" + r(clause) + R"(<w:bookmarkEnd w:id="0"/></w:p>)" +
+        "<w:p>" + r("The Buyer shall pay every invoice") + field + r(" within fourteen days of receiving it.") + "</w:p>" +
+        "<w:p>" + r("The Supplier shall ") + range_start(5) + range_start(6) + r("deliver the goods") + range_end(5) +
+        mark(5) + range_end(6) + mark(6) + r(" within thirty days of the order.") + "</w:p>";
+    const CommentRun run(TestPackage::word(p(clause) + p(PAYMENT) + p(DELIVERY)),
+                         rider_with(rider_body,
+                                    comment(5, "Ann", "Which goods?", "0000A005") +
+                                        comment(6, "Ben", "The ones in schedule 2.", "0000B006"),
+                                    comment_ex("0000A005", "0") + comment_ex("0000B006", "1", "0000A005")),
+                         {"Ann", "Ben"});
+    EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+    EXPECT_EQ(run.covered("0"), U"deliver the goods");
+    EXPECT_EQ(run.covered("1"), U"deliver the goods");
+    ASSERT_TRUE(run.extended.has_value());
+    const std::vector<Element> entries = run.extended->root().child_elements();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::vector<Element> copied = run.comments->root().children(w("comment"));
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(entries[1].attribute({W15_NS, "paraIdParent"}), copied[0].child(w("p")).attribute(w14("paraId")));
+    EXPECT_EQ(entries[1].attribute({W15_NS, "done"}), "1");
+    // The reference follows the clause: its bookmark now stands on the main document's clause.
+    const std::vector<Element> codes = run.body().descendants(w("instrText"));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].content(), " REF _Ref7 \\h ");
+    const Element bookmark = run.body().descendants(w("bookmarkStart")).front();
+    EXPECT_EQ(bookmark.attribute(w("name")), "_Ref7");
+    EXPECT_EQ(to_utf8(visible_text(bookmark.parent())), clause);
+    EXPECT_EQ(run.schema_failures(), "");
 }
 
 TEST(RiderComments, RepeatTheirParagraphIdsForOneSeedAndAvoidTheMainDocuments) {
