@@ -3,7 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps demo test bench clean
+FUZZ_TIME ?= 600
+
+.PHONY: all deps demo test tsan fuzz bench clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -23,6 +25,21 @@ test: deps
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVALEN_SANITIZE=ON -DCORVALEN_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with ThreadSanitizer instead (the engine runs on the desktop's worker threads).
+tsan: deps
+	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=Debug -DCORVALEN_TSAN=ON -DCORVALEN_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/tsan -j $(JOBS)
+	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets, built with clang's libFuzzer and the sanitizers, each run for FUZZ_TIME seconds
+# (all at once, one process each) from the shared corpus. Findings land in $(BUILD)/fuzz/findings/.
+fuzz:
+	@sh tools/install_deps.sh fuzz
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DCORVALEN_FUZZ=ON -DCORVALEN_TESTS=OFF -DCORVALEN_APP=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	sh tools/run_fuzz.sh $(BUILD)/fuzz $(FUZZ_TIME)
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=ON $(CMAKE_FLAGS)

@@ -1,11 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that are missing.
-# As root it runs apt-get itself; otherwise it prints the one command to run and fails.
+# As root it runs apt-get itself; otherwise it prints the one command to run and fails. With the
+# argument "fuzz" it also installs what the fuzz targets need.
 set -eu
 
 PACKAGES="cmake make g++ pkg-config python3 libxml2-dev libxml2-utils libzip-dev libicu-dev \
 libpcre2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
 qt6-base-dev fonts-dejavu-core"
+# `make fuzz` builds with clang and its libFuzzer.
+if [ "${1:-}" = "fuzz" ]; then
+    PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"
+fi
 
 missing=""
 for package in $PACKAGES; do

@@ -241,7 +241,7 @@ ComposedRpr Editor::compose_rpr(Element rider, Element base, Element context, bo
     if (!main_formatting_) {
         composed.rpr = rider ? import_copy(rider, home) : home.make(w("rPr"));
         Element rpr = composed.rpr.element();
-        for (Element change : rpr.descendants(w("rPrChange"))) change.remove();
+        remove_each(rpr.descendants(w("rPrChange")));
         if (Element style = rpr.child(w("rStyle"))) {
             const std::string id = style.attribute_or(w("val"), "");
             if (const std::optional<std::string> mapped = styles_.map(id, "character")) {

@@ -306,6 +306,15 @@ TEST(EditorComposeRpr, KeepsTheRidersFormattingWhenAskedLessRevisionsAndMissingS
          R"(<w:rPr><w:sz w:val="30"/></w:rPr>)",
          {"character style \"Rider strong\" isn't in the main document"}},
         {"no rider properties", "", R"(<w:rPr><w:b/></w:rPr>)", "", false, "<w:rPr/>", {}},
+        // Removing the outer change takes the inner one with it, which must not be visited again.
+        {"a change held inside another",
+         R"(<w:rPr><w:sz w:val="30"/><w:rPrChange w:id="1" w:author="Ann"><w:rPr><w:i/>)"
+         R"(<w:rPrChange w:id="2" w:author="Ben"><w:rPr/></w:rPrChange></w:rPr></w:rPrChange></w:rPr>)",
+         "",
+         "",
+         false,
+         R"(<w:rPr><w:sz w:val="30"/></w:rPr>)",
+         {}},
     };
     for (const ComposeCase& test : cases) check_compose(docs, test);
 }

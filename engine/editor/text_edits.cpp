@@ -211,8 +211,7 @@ Detached Editor::make_insertion(Change& change, Element base, bool use_ctx, Elem
 
 std::vector<std::string> Editor::prepare_clone(Element copy, Numbering numbering, bool runs, Element run_base) {
     Notes notes;
-    for (Element marker : copy.descendants_any(DROP_ON_COPY))
-        if (inside(marker, copy)) marker.remove();
+    remove_each(copy.descendants_any(DROP_ON_COPY));
 
     // Removed subtrees are kept alive until the end, so the handles of the snapshot stay valid; what
     // no longer stands inside the copy is passed over.
@@ -252,9 +251,12 @@ std::vector<std::string> Editor::prepare_clone(Element copy, Numbering numbering
         }
     }
 
-    if (numbering == Numbering::remove)
+    if (numbering == Numbering::remove) {
+        std::vector<Element> numbered;
         for (Element numpr : copy.descendants(w("numPr")))
-            if (numpr_values(numpr).num_id != "0") numpr.remove();
+            if (numpr_values(numpr).num_id != "0") numbered.push_back(numpr);
+        remove_each(numbered);
+    }
 
     // A copied paragraph or row must not repeat the rider's Word 2010 ids in the main document.
     std::vector<Element> stamped;

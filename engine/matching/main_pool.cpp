@@ -60,6 +60,10 @@ struct MainPool::Gathered {
                 row_texts.emplace_back();
                 visit_children(child);
                 row_texts[index] = main_row_text(child);
+            } else if (is_properties(child)) {
+                // A paragraph mark's own insertion or deletion is a change; nothing in here is a paragraph.
+                if (!child.descendants_any(INS_TAGS).empty() || !child.descendants_any(DEL_TAGS).empty())
+                    has_changes = true;
             } else {
                 if (child.is_any(INS_TAGS) || child.is_any(DEL_TAGS)) has_changes = true;
                 visit_children(child);

@@ -7,6 +7,13 @@
 
 namespace engine {
 
+// Property elements (w:pPr, w:rPr, w:sectPr, w:tblPr, w:tblPrEx, w:sdtPr and the like) hold settings,
+// never document content: whatever a damaged part nests in them is no paragraph, row or table.
+inline bool is_properties(Element element) {
+    const std::string_view name = element.local_name();
+    return element.namespace_uri() == W_NS && (name.ends_with("Pr") || name.ends_with("PrEx"));
+}
+
 inline constexpr QName INS_TAGS[] = {w("ins"), w("moveTo")};
 inline constexpr QName DEL_TAGS[] = {w("del"), w("moveFrom")};
 // Property containers whose contents are never text.

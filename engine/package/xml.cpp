@@ -46,6 +46,7 @@ struct ReaderFree {
 constexpr int PARSE_OPTIONS = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 constexpr const char* DOCUMENT_TYPE_REFUSED = " declares a document type, which Word documents never do.";
+constexpr const char* NESTED_TOO_DEEP = " nests its elements more than 1,000 levels deep, which Word documents never do.";
 
 // True when the bytes, read as ASCII or UTF-8, open with nothing but an optional byte order mark, an
 // XML declaration, comments, processing instructions and white space before an element: no document
@@ -578,18 +579,38 @@ Document Document::parse(std::string_view bytes, const std::string& label) {
     // Office parts never carry a document type; one that does is damaged or hostile. Its entities,
     // nested and used in an attribute, would expand to gigabytes with the size limits lifted, so the
     // parser is stopped as soon as the declaration begins, before any entity is even declared.
-    bool declares_type = false;
-    context->_private = &declares_type;
+    // Elements nested past MAX_NESTING stop it too, so that no walk over a tree ever goes deeper.
+    struct Guard {
+        bool declares_type = false;
+        bool too_deep = false;
+        startElementNsSAX2Func start = nullptr;
+    } guard;
+    guard.start = context->sax->startElementNs;
+    if (guard.start == nullptr) throw XmlError("Not enough memory to read " + label + ".");
+    context->_private = &guard;
     context->sax->internalSubset = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
         auto* stopped = static_cast<xmlParserCtxt*>(user);
-        *static_cast<bool*>(stopped->_private) = true;
+        static_cast<Guard*>(stopped->_private)->declares_type = true;
         xmlStopParser(stopped);
+    };
+    context->sax->startElementNs = [](void* user, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                                      int namespace_count, const xmlChar** namespaces, int attribute_count,
+                                      int defaulted, const xmlChar** attributes) {
+        auto* parser = static_cast<xmlParserCtxt*>(user);
+        Guard& checks = *static_cast<Guard*>(parser->_private);
+        if (parser->nodeNr >= MAX_NESTING) {
+            checks.too_deep = true;
+            xmlStopParser(parser);
+            return;
+        }
+        checks.start(user, name, prefix, uri, namespace_count, namespaces, attribute_count, defaulted, attributes);
     };
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError(label + " is too large to read.");
     xmlDoc* raw = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), label.c_str(),
                                     nullptr, PARSE_OPTIONS);
     std::unique_ptr<xmlDoc, Free> owned(raw);
-    if (declares_type) throw XmlError(label + DOCUMENT_TYPE_REFUSED);
+    if (guard.declares_type) throw XmlError(label + DOCUMENT_TYPE_REFUSED);
+    if (guard.too_deep) throw XmlError(label + NESTED_TOO_DEEP);
     if (raw == nullptr) throw XmlError(label + " is not well-formed XML: " + _last_error(context.get()) + ".");
     Document document(owned.release());
     if (raw->intSubset != nullptr || raw->extSubset != nullptr) throw XmlError(label + DOCUMENT_TYPE_REFUSED);
@@ -648,10 +669,15 @@ bool scan_elements(std::string_view bytes, const std::function<void(Element)>& v
         const int type = xmlTextReaderNodeType(reader.get());
         if (type == XML_READER_TYPE_DOCUMENT_TYPE) return false;
         if (type != XML_READER_TYPE_ELEMENT) continue;
+        if (xmlTextReaderDepth(reader.get()) >= MAX_NESTING) return false;
         root = true;
         visit(Element(xmlTextReaderCurrentNode(reader.get())));
     }
     return status == 0 && root;
+}
+
+void remove_each(const std::vector<Element>& elements) {
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element) Element(*element).remove();
 }
 
 // ---- Copies ----------------------------------------------------------------------------------------

@@ -16,6 +16,11 @@ struct _xmlNode;
 
 namespace engine {
 
+// How deep a part may nest its elements, the root counting as the first level. Word writes a few
+// dozen levels; every walk over a tree may recurse once per level, so a part nested deeper is refused
+// while it is parsed, before any walk meets it.
+inline constexpr int MAX_NESTING = 1000;
+
 inline constexpr const char* W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr const char* W14_NS = "http://schemas.microsoft.com/office/word/2010/wordml";
 inline constexpr const char* W15_NS = "http://schemas.microsoft.com/office/word/2012/wordml";
@@ -189,6 +194,11 @@ void initialise_xml();
 // A deep copy of `source` (from any document) rebuilt in the document of `target_context`: every
 // element and attribute is created afresh there, so the copy speaks the target's own prefixes.
 Detached import_copy(Element source, Element target_context);
+
+// Removes and frees each element with everything inside it. The elements come in document order, as
+// descendants() gives them, and may lie one inside another: the innermost go first, so that none is
+// reached after the removal of an element holding it has freed it.
+void remove_each(const std::vector<Element>& elements);
 
 }  // namespace engine
 

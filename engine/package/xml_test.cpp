@@ -65,6 +65,34 @@ TEST(XmlParse, RefusesAnEntityBombBeforeItExpands) {
     EXPECT_EQ(visited, 0);
 }
 
+// Every walk over a tree may recurse once per level: a part nested past the limit is refused while it
+// is parsed, by both readers, and one at the limit is read.
+TEST(XmlParse, RefusesElementsNestedPastTheLimit) {
+    auto nested = [](int levels) {
+        std::string open, close;
+        if (levels % 2 == 0) close = "</w:ins>";
+        for (int level = 2; level < levels; level += 2) {
+            open += "<w:sdt><w:sdtContent>";
+            close += "</w:sdtContent></w:sdt>";
+        }
+        if (levels % 2 == 0) open += "<w:ins>";
+        return std::string("<w:document ") + testing::WORD_NAMESPACES + ">" + open + close + "</w:document>";
+    };
+    for (const int levels : {1001, 100000}) {
+        SCOPED_TRACE(levels);
+        const std::string part = nested(levels);
+        EXPECT_THAT([&] { Document::parse(part, "word/document.xml"); },
+                    ::testing::ThrowsMessage<XmlError>("word/document.xml nests its elements more than 1,000 levels "
+                                                       "deep, which Word documents never do."));
+        EXPECT_FALSE(scan_elements(part, [](Element) {}));
+    }
+    const std::string deepest = nested(1000);
+    EXPECT_EQ(Document::parse(deepest, "word/document.xml").root().descendants(w("sdtContent")).size(), 499u);
+    int elements = 0;
+    EXPECT_TRUE(scan_elements(deepest, [&](Element) { ++elements; }));
+    EXPECT_EQ(elements, 1000);
+}
+
 TEST(XmlSerialise, WritesStandaloneDeclarationWithoutReindenting) {
     const Document part = Document::parse("<a>\n  <b>é</b><c/></a>", "part");
     EXPECT_EQ(part.serialise(),

@@ -383,7 +383,10 @@ std::string self_check(const SelfCheckReference& original, const PartsMap& main_
     // first, then the views part by part.
     FingerprintCounts fingerprints;
     std::vector<std::pair<const SelfCheckReference::Part*, PartViews>> read;
-    for (const auto& [name, part] : main_parts) {
+    for (const auto& named : main_parts) {
+        // Named apart: clang before 16 cannot capture a structured binding in a lambda.
+        const std::string& name = named.first;
+        const Document& part = named.second;
         const auto found = std::find_if(original.parts.begin(), original.parts.end(),
                                         [&](const SelfCheckReference::Part& entry) { return entry.name == name; });
         if (found == original.parts.end()) {

@@ -509,7 +509,7 @@ RiderPool::RiderPool(std::string label, std::span<const Element> containers, std
                         _note(note.kind, note.by, std::move(note.text), std::move(note.reason), note.status, index));
                 index_of.emplace(child, index);
                 if (reader.holds_blocks()) self(self, child);
-            } else {
+            } else if (!is_properties(child)) {
                 if (child.is(w("tbl"))) tables.push_back(child);
                 self(self, child);
             }

@@ -134,6 +134,26 @@ TEST(TransferSplits, ChangesNothingWhenASplitCannotBeMade) {
 const std::string HEADING = "<w:p>" + numbered("4") + r("Definitions and interpretation") + "</w:p>";
 constexpr const char* BODY = "In this lease the following terms apply to the whole of the agreement.";
 
+// A damaged main document holds a paragraph inside another's properties. It is no paragraph of the
+// document: nothing may be placed in it, and splitting the paragraph around it (which frees the old
+// properties with it) must leave no record pointing into it.
+TEST(TransferSplits, PassesOverAParagraphInsideAnothersProperties) {
+    const std::string hidden = "The Tenant shall not keep animals on the premises at any time.";
+    const TransferRun run("<w:p><w:pPr><w:p>" + r(hidden) + "</w:p></w:pPr>" + r(CLAUSE) + "</w:p>" + p(CLOSE),
+                          piece(r("The Tenant shall keep the premises in good repair. ")) +
+                              p("The Landlord shall insure the building.") +
+                              "<w:p>" + r("The Tenant shall not keep ") + ins("any ") +
+                              r("animals on the premises at any time.") + "</w:p>" + p(CLOSE));
+    // The self-check may find the hidden paragraph copied with the properties of both pieces; what
+    // counts is that the run, the check and the review comments read only trees that are still there.
+    ASSERT_EQ(run.records(Kind::para_split).size(), 1u);
+    EXPECT_EQ(run.records(Kind::para_split)[0]->status, Status::applied);
+    for (const Change* record : run.records())
+        if (record->text == U"any ") {
+            EXPECT_NE(record->status, Status::applied);
+        }
+}
+
 TEST(TransferMergedHeadings, GivesTheHeadingItsOwnChanges) {
     // The rider reads "4.1 Definitions and interpretation: In this lease ..." in one paragraph.
     const std::string rider = "<w:p>" + del("4.1 ", 11) + r("Definitions ") + del("and ", 12) + r("interpretat") +
