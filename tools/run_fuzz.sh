@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every fuzz target of a fuzz build at once, each for the given number of seconds, seeded from the
 # shared corpus (documents under 300 KB, so that each try stays quick) and the examples. Each target
-# keeps what it learns in FOLDER/corpus/TARGET and writes what it finds to FOLDER/findings/.
+# keeps what it learns in FOLDER/corpus/TARGET and writes what it finds to FOLDER/findings/. The exit status
+# is 1 when anything was found.
 # Usage: sh tools/run_fuzz.sh FOLDER SECONDS [TARGET...]
 set -eu
 
@@ -28,7 +29,8 @@ wait
 
 status=0
 for target in $targets; do
-    found=$(find "$folder/findings" -name "$target-*" | wc -l)
+    # Slow inputs are noted too (slow-unit-*), but only crashes, leaks, timeouts and memory blow-ups count.
+    found=$(find "$folder/findings" -name "$target-*" ! -name "$target-slow-unit-*" | wc -l)
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$folder/$target.log" | grep -o '[0-9]*$' || echo "?")
     echo "fuzz_$target: $runs inputs in ${seconds} s, $found finding(s) (log: $folder/$target.log)"
     [ "$found" -eq 0 ] || status=1
