@@ -222,11 +222,13 @@ public:
     // `after` after it. Empty for an empty handle.
     static std::vector<Element> nearby_paragraphs(Element paragraph, int before = 8, int after = 3);
 
-    // A whole new paragraph for a new rider paragraph with its insertions (at least one), fitted to
-    // the main paragraph it will sit beside (`neighbour`, may be empty) and numbered after
-    // `rider_prev`, the rider paragraph before it (may be empty). The caller inserts it.
+    // A whole new paragraph for a new rider paragraph with its insertions, fitted to the main
+    // paragraph it will sit beside (`neighbour`, may be empty) and numbered after `rider_prev`, the
+    // rider paragraph before it (may be empty). Its mark is inserted by the first insertion's author,
+    // or by `mark_by` for an empty line the author added (no insertions). The caller inserts it.
     NewParagraph new_paragraph(const RiderPara& rider, std::span<Change* const> insertions, Element neighbour,
-                               Element rider_prev, Element place = {});
+                               Element rider_prev, Element place = {},
+                               const std::optional<AuthorDate>& mark_by = std::nullopt);
 
     // Records a new paragraph that nothing can follow (the last of its story, cell or note, or one
     // right before a table) as Word records Enter pressed at the end of `before` and then typing: the

@@ -142,8 +142,8 @@ std::vector<Element> Editor::nearby_paragraphs(Element paragraph, int before, in
 }
 
 NewParagraph Editor::new_paragraph(const RiderPara& rider, std::span<Change* const> insertions, Element neighbour,
-                                   Element rider_prev, Element place) {
-    assert(!insertions.empty() && "a new paragraph holds at least one insertion");
+                                   Element rider_prev, Element place, const std::optional<AuthorDate>& mark_by) {
+    assert((!insertions.empty() || mark_by) && "a new paragraph holds an insertion or is an empty line");
     Element home = place ? place : neighbour ? neighbour : maker_;
     Notes notes;
 
@@ -188,7 +188,10 @@ NewParagraph Editor::new_paragraph(const RiderPara& rider, std::span<Change* con
     if (!rider_shows_number(rider.element)) keep_unnumbered(ppr, chosen);
 
     Element mark = ppr.append(home.make(w("rPr")));
-    mark.append(revision("ins", insertions.front()->author, insertions.front()->date, home));
+    if (insertions.empty())
+        mark.append(revision("ins", mark_by->author, mark_by->date, home));
+    else
+        mark.append(revision("ins", insertions.front()->author, insertions.front()->date, home));
     sort_children(ppr, PPR_ORDER);
 
     NewParagraph made{home.make(w("p")), {}};

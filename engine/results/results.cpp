@@ -153,6 +153,7 @@ std::string describe(const Item& item) {
         case Kind::new_para: {
             std::u32string text;
             for (const Change* record : item) text += record->text;
+            if (text.empty()) return "added an empty paragraph";
             return "added a new paragraph: " + quoted(text, 60);
         }
         case Kind::ins:

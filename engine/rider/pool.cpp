@@ -698,10 +698,15 @@ void RiderPool::_note_paragraph_breaks() {
             if (!added.mark_ins || !added.changes.empty() || !_blank(added.orig) || group_of.contains(next)) break;
             ++next;
         }
-        // The inserted mark only opens the new paragraphs that follow.
-        if (next < count &&
-            (paras[static_cast<std::size_t>(next)].is_new() || paras[static_cast<std::size_t>(next)].note_only))
-            continue;
+        // The inserted mark only opens the new paragraphs that follow, or the empty lines the author
+        // added after it, the last of which keeps the paragraph's own mark.
+        if (next < count) {
+            const RiderPara& reached = paras[static_cast<std::size_t>(next)];
+            if (reached.is_new() || reached.note_only) continue;
+            if (reached.changes.empty() && _blank(reached.orig) && !reached.mark_del && !reached.skip &&
+                !group_of.contains(next))
+                continue;
+        }
         notes.push_back(
             _note(Kind::note, *para.mark_ins, U"split a paragraph in two", SPLIT_REASON, Status::not_transferred, i));
     }

@@ -743,7 +743,8 @@ TEST(RiderPool, FindsSplitGroupsAndNotesOtherBreaks) {
          {{0, 1}},
          {}},
         {"a wholly new paragraph after an inserted mark", p(r("Alpha"), split) + p(ins("A", r("new"))), {}, {}},
-        {"a blank paragraph after an inserted mark", p(r("Alpha"), split) + p(""), {}, {0}},
+        // Enter at the end of Alpha opened an empty line, which keeps Alpha's own mark: no split.
+        {"a blank paragraph after an inserted mark", p(r("Alpha"), split) + p(""), {}, {}},
         {"blank added paragraphs, then a new one", p(r("Alpha"), split) + p("", split) + p(ins("A", r("new"))), {}, {}},
         // The chain from Alpha mixes A's and B's marks; the one from B's new paragraph is B's alone.
         {"marks by two authors",
@@ -772,7 +773,8 @@ TEST(RiderPool, FindsSplitGroupsAndNotesOtherBreaks) {
 }
 
 TEST(RiderPool, NoteOnASplitCarriesTheMarksAuthorAndDate) {
-    const Read read(p(r("Alpha"), "<w:rPr><w:ins w:id=\"1\" w:author=\"A\" w:date=\"D\"/></w:rPr>") + p(""));
+    const Read read(p(r("Alpha"), "<w:rPr><w:ins w:id=\"1\" w:author=\"A\" w:date=\"D\"/></w:rPr>") +
+                    p(r("beta"), mark("del", "A")));
     ASSERT_EQ(read.pool.notes.size(), 1u);
     EXPECT_EQ(note_line(read.pool.notes[0]), R"(note/not-transferred "split a paragraph in two" A p0)");
     EXPECT_EQ(read.pool.notes[0].date, "D");

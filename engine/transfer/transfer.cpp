@@ -62,6 +62,38 @@ Element _paragraph_before(Element paragraph) {
 Transfer::Transfer(RiderPool& rider, MainPool& main, Editor& editor) : rider(rider), main(main), editor(editor) {
     for (Change& note : rider.notes)
         if (note.para >= 0) notes_by_para[note.para].push_back(&note);
+    _find_added_lines();
+}
+
+void Transfer::_find_added_lines() {
+    // An inserted mark opens the paragraph after it. Following the chain of paragraphs so opened, each
+    // empty one without changes whose own mark is inserted is a line the author added; so is the last
+    // one, which keeps the original mark, when the chain starts at a paragraph with text (Enter
+    // pressed at its end: rejecting joins them all back into it). Chains with text after their
+    // start are split paragraphs, handled elsewhere.
+    auto empty_line = [&](const RiderPara& para) {
+        if (para.skip || para.mark_del || para.is_new() || !blank(para.orig) || rider.group_of.contains(para.index))
+            return false;
+        return std::none_of(para.changes.begin(), para.changes.end(), [](const Change& change) {
+            return change.kind == Kind::ins || change.kind == Kind::del || change.kind == Kind::format;
+        });
+    };
+    for (const RiderPara& head : rider.paras) {
+        if (!head.mark_ins || head.skip || rider.group_of.contains(head.index) || added_lines_.contains(head.index))
+            continue;
+        const bool from_text = !blank(head.orig);
+        const RiderPara* previous = &head;
+        while (previous->mark_ins) {
+            Element block = previous->element.next_element();
+            while (block && !block.is(w("p")) && !block.is(w("tbl"))) block = block.next_element();
+            const auto found = rider.index_of.find(block);
+            if (!block.is(w("p")) || found == rider.index_of.end()) break;
+            const RiderPara& next = rider.paras[static_cast<std::size_t>(found->second)];
+            if (!next.is_new() && !empty_line(next)) break;
+            if (empty_line(next) && (next.mark_ins || from_text)) added_lines_.emplace(next.index, *head.mark_ins);
+            previous = &next;
+        }
+    }
 }
 
 // ---- The walk --------------------------------------------------------------------------------------
@@ -83,7 +115,9 @@ void Transfer::run() {
         bool has_changes = false;
         for (const Change& change : paragraph.changes)
             if (change.kind == Kind::ins || change.kind == Kind::del || change.kind == Kind::format) has_changes = true;
-        if (paragraph.is_new())
+        if (const auto added = added_lines_.find(index); added != added_lines_.end())
+            _added_line(paragraph, added->second);
+        else if (paragraph.is_new())
             _new_paragraph(paragraph);
         else if (has_changes || paragraph.mark_del || paragraph.pfmt)
             _edit_paragraph(paragraph);
@@ -194,8 +228,10 @@ Transfer::Anchor Transfer::_find_anchor(const RiderPara& paragraph) {
             const auto found = rider.index_of.find(sibling);
             if (found == rider.index_of.end()) continue;
             const RiderPara& before = rider.paras[static_cast<std::size_t>(found->second)];
-            if (before.is_new()) {
+            if (before.is_new() || added_lines_.contains(before.index)) {
                 const auto placed = placed_new.find(before.index);
+                // An added empty line left out is passed over.
+                if (placed == placed_new.end() && !before.is_new()) continue;
                 return {Anchor::How::after, placed != placed_new.end() ? placed->second : Element(), blanks};
             }
             if (!blank(before.orig)) return {Anchor::How::after, match_para(before.index).value_or(Element()), blanks};
@@ -307,11 +343,7 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
     if (anchor.how == Anchor::How::cell)
         inserted = neighbour ? neighbour.insert_before(std::move(made.paragraph)) : anchor.element.append(std::move(made.paragraph));
     else
-        inserted = point.insert_after(std::move(made.paragraph));
-    // Word cannot remove the last paragraph mark of a story, a cell or a note, nor one right before a
-    // table: rejecting a new paragraph there with its own mark inserted would leave it standing empty.
-    if (anchor.how == Anchor::How::after && !mark_joins_next(inserted))
-        if (const Element before = _paragraph_before(inserted)) editor.move_break_before(inserted, before);
+        inserted = _insert_new(point, std::move(made.paragraph));
     placed_new[paragraph.index] = inserted;
     _seen(inserted);
     for (Change* change : insertions) {
@@ -341,6 +373,53 @@ Element Transfer::_typed_into(const RiderPara& paragraph, Element point) {
     // At the start of its container, the paragraph after it points back to the line.
     if (std::optional<Element> found = _blank_by_neighbours(paragraph); found && blank(visible_text(*found))) return *found;
     return {};
+}
+
+Element Transfer::_insert_new(Element point, Detached paragraph) {
+    const Element inserted = point.insert_after(std::move(paragraph));
+    // Word cannot remove the last paragraph mark of a story, a cell or a note, nor one right before a
+    // table: rejecting a new paragraph there with its own mark inserted would leave it standing empty.
+    if (!mark_joins_next(inserted))
+        if (const Element before = _paragraph_before(inserted)) editor.move_break_before(inserted, before);
+    return inserted;
+}
+
+void Transfer::_added_line(const RiderPara& paragraph, const AuthorDate& by) {
+    // Its place follows from the paragraph before it; at the start of a cell or with nothing found
+    // before it, it is uncertain and left out.
+    const Anchor anchor = _find_anchor(paragraph);
+    if (anchor.how != Anchor::How::after || !anchor.element) return;
+    _seen(anchor.element);
+    Element point = anchor.element;
+    for (int skipped = 0; skipped < anchor.blanks; ++skipped) {
+        const Element next = point.next_element();
+        if (!next.is(w("p")) || !blank(visible_text(next))) break;
+        point = next;
+    }
+    Change& record = _record(Kind::new_para, by, paragraph);
+    auto inserted_by = [&](Element holder) {
+        for (Element mark = holder.child(w("pPr")).child(w("rPr")).first_element(); mark; mark = mark.next_element())
+            if (mark.is_any(INS_TAGS) && author_date(mark).author == by.author) return true;
+        return false;
+    };
+    // A second run finds the line where the first put it: empty, after a break by the same author.
+    const Element next = point.next_element();
+    if (next.is(w("p")) && blank(visible_text(next)) && (inserted_by(next) || (point.is(w("p")) && inserted_by(point)))) {
+        record.status = Status::already;
+        record.reason = PARAGRAPH_THERE_REASON;
+        record.anchor = next;
+        placed_new[paragraph.index] = next;
+        _seen(next);
+        return;
+    }
+    const Element neighbour = anchor.element.is(w("p")) ? anchor.element : Element();
+    NewParagraph made = editor.new_paragraph(paragraph, {}, neighbour, _rider_prev(paragraph), anchor.element, by);
+    const Element inserted = _insert_new(point, std::move(made.paragraph));
+    record.status = Status::applied;
+    record.note = made.note;
+    record.anchor = inserted;
+    placed_new[paragraph.index] = inserted;
+    _seen(inserted);
 }
 
 // ---- Editing a matched paragraph -------------------------------------------------------------------

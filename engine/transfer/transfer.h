@@ -107,6 +107,9 @@ private:
     Element _main_cell(Element rider_cell);
     Anchor _find_anchor(const RiderPara& paragraph);
     void _new_paragraph(RiderPara& paragraph);
+    void _find_added_lines();
+    void _added_line(const RiderPara& paragraph, const AuthorDate& by);
+    Element _insert_new(Element point, Detached paragraph);
     Element _typed_into(const RiderPara& paragraph, Element point);
     void _place(const Aligner& aligner, std::span<Change* const> changes, std::span<const int> offsets = {});
     void _check_and_apply(Element target, std::span<Change* const> changes);
@@ -147,6 +150,9 @@ private:
     void _route_heading(const RiderPara& paragraph, const MergedHeading& found, std::vector<Change*>& working);
 
     std::unordered_set<Element> blanks_taken_;
+    // Empty lines the author added where their place is certain (after an inserted mark), by rider
+    // index, with who added them.
+    std::map<int, AuthorDate> added_lines_;
     std::vector<std::u32string> rejected_rows_;  // the main rows' texts with their changes rejected, once needed
     std::deque<Change> own_;  // results this transfer makes itself: marks, paragraph formats, rows
 };

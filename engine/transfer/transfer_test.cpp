@@ -71,6 +71,17 @@ TEST(Transfer, PutsTheBreakOfANewLastParagraphOnThePreviousOne) {
     EXPECT_EQ(run.schema_failures(), "");
 }
 
+// What every placing case promises: the result reads as the rider once everything is accepted and
+// as the main document once everything is rejected, the self-check agrees, the markup is valid, and a
+// second run over the result applies nothing.
+void expect_placed(const TransferRun& run, const std::vector<std::u32string>& accepted) {
+    EXPECT_EQ(run.texts(), accepted);
+    EXPECT_EQ(run.rejected(), run.main_rejected());
+    EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+    EXPECT_EQ(run.schema_failures(), "");
+    EXPECT_EQ(run.again().applied, 0);
+}
+
 // A new paragraph that nothing follows in its container (the last of the story, or one right before
 // a table) goes in as Word records Enter at the end of the paragraph before it: the inserted mark on
 // that paragraph, and, where the two are formatted differently, the earlier formatting recorded on
@@ -95,9 +106,7 @@ TEST(Transfer, RecordsANewParagraphThatEndsItsContainerAsABreakOnThePreviousOne)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         const TransferRun run(test.main, test.rider);
-        EXPECT_EQ(run.texts(), test.texts);
-        EXPECT_EQ(run.rejected(), run.main_rejected());
-        EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+        expect_placed(run, test.texts);
         const std::vector<Element> paragraphs = run.body().children(w("p"));
         const Element before = paragraphs[test.before];
         const Element added = paragraphs[test.before + 1];
@@ -106,8 +115,6 @@ TEST(Transfer, RecordsANewParagraphThatEndsItsContainerAsABreakOnThePreviousOne)
         const Element earlier = added.child(w("pPr")).child(w("pPrChange")).child(w("pPr"));
         EXPECT_EQ(static_cast<bool>(earlier), test.formatted_apart);
         EXPECT_EQ(earlier.child(w("pStyle")).attribute_or(w("val"), ""), test.formatted_apart ? "Heading1" : "");
-        EXPECT_EQ(run.schema_failures(), "");
-        EXPECT_EQ(run.again().applied, 0);
     }
 }
 
@@ -134,14 +141,47 @@ TEST(Transfer, TypesTextIntoTheEmptyLineItsNeighboursPointTo) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         const TransferRun run(test.main, test.rider);
-        EXPECT_EQ(run.texts(), test.texts);
-        EXPECT_EQ(run.rejected(), run.main_rejected());
-        EXPECT_THAT(run.outcome.check, ::testing::StartsWith("PASSED"));
+        expect_placed(run, test.texts);
         ASSERT_EQ(run.records().size(), 1u);
         EXPECT_EQ(run.records()[0]->kind, test.kind);
         EXPECT_EQ(run.records()[0]->status, Status::applied);
-        EXPECT_EQ(run.again().applied, 0);
-        EXPECT_EQ(run.schema_failures(), "");
+    }
+}
+
+// Empty lines the author added travel with the new paragraphs beside them, and Enter pressed at the
+// end of the story or before a table is the new empty paragraph it is, not a split.
+TEST(Transfer, CarriesTheEmptyLinesTheAuthorAdded) {
+    const std::string table = R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid>)"
+                              R"(<w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>)" + p("Rent") + "</w:tc></w:tr></w:tbl>";
+    const std::string broken = "<w:p>" + testing::mark_inserted() + r(INTRO) + "</w:p>";
+    const std::string added_line = "<w:p>" + testing::mark_inserted() + "</w:p>";
+    const std::string kept_mark_line = "<w:p/>";
+    auto typed = [](const char* text, bool mark) {
+        return "<w:p>" + (mark ? testing::mark_inserted() : std::string()) + ins(text) + "</w:p>";
+    };
+    const std::u32string intro = to_utf32(INTRO), close = to_utf32(CLOSE);
+    const struct {
+        const char* what;
+        std::string main, rider;
+        std::vector<std::u32string> texts;  // every change accepted
+        int added;                          // new paragraphs, empty ones included
+    } cases[] = {
+        {"an empty line between two new paragraphs", p(INTRO) + p(CLOSE),
+         broken + typed("First new.", true) + added_line + typed("Second new.", false) + p(CLOSE),
+         {intro, U"First new.", U"", U"Second new.", close}, 3},
+        {"Enter at the end of the story", p(INTRO) + p(CLOSE),
+         p(INTRO) + "<w:p>" + testing::mark_inserted() + r(CLOSE) + "</w:p>" + added_line + kept_mark_line,
+         {intro, close, U"", U""}, 2},
+        {"Enter before a table", p(INTRO) + table + p(CLOSE), broken + kept_mark_line + table + p(CLOSE),
+         {intro, U"", U"Rent", close}, 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const TransferRun run(test.main, test.rider);
+        expect_placed(run, test.texts);
+        EXPECT_EQ(run.records(Kind::new_para).size(), static_cast<std::size_t>(test.added));
+        EXPECT_EQ(run.count(Status::applied), test.added);
+        EXPECT_EQ(run.count(Status::not_transferred), 0);
     }
 }
 
