@@ -189,8 +189,10 @@ public:
 
     // The tracked insertion of a rider insertion: its runs copied, fitted to `base` (and, when
     // `use_ctx`, to the rider text beside it) and prepared for the main document. Sets the change's
-    // `note` when there is something to say, and records its pictures and cross-references.
-    Detached make_insertion(Change& change, Element base = {}, bool use_ctx = true, Element place = {});
+    // `note` when there is something to say, and records its pictures and cross-references. The
+    // pieces go side by side in order: a w:ins, or a copy of the rider's w:hyperlink around a w:ins
+    // for runs that stood inside that hyperlink.
+    std::vector<Detached> make_insertion(Change& change, Element base = {}, bool use_ctx = true, Element place = {});
 
     // Makes a copy of rider content fit the main document, in place: markers dropped, the selected
     // authors' revisions renumbered and everyone else's undone, runs recomposed against `run_base`

@@ -197,7 +197,8 @@ NewParagraph Editor::new_paragraph(const RiderPara& rider, std::span<Change* con
     NewParagraph made{home.make(w("p")), {}};
     made.paragraph.element().append(std::move(properties));
     for (Change* insertion : insertions) {
-        made.paragraph.element().append(make_insertion(*insertion, base, false, home));
+        for (Detached& piece : make_insertion(*insertion, base, false, home))
+            made.paragraph.element().append(std::move(piece));
         notes.add(insertion->note);
     }
     made.note = notes.joined();

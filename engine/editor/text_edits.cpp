@@ -138,7 +138,8 @@ void Editor::rebuild(Element paragraph, InsertionMap insertions, std::span<Chang
     Element wrapper;
     Element last_text_run;
     auto place_insertions = [&](const std::vector<Change*>& waiting, Element base) {
-        for (Change* insertion : waiting) paragraph.append(make_insertion(*insertion, base, true, paragraph));
+        for (Change* insertion : waiting)
+            for (Detached& piece : make_insertion(*insertion, base, true, paragraph)) paragraph.append(std::move(piece));
     };
 
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -186,13 +187,36 @@ void Editor::rebuild(Element paragraph, InsertionMap insertions, std::span<Chang
     for (auto& [at, waiting] : insertions) place_insertions(waiting, last_text_run.child(w("rPr")));
 }
 
-Detached Editor::make_insertion(Change& change, Element base, bool use_ctx, Element place) {
+std::vector<Detached> Editor::make_insertion(Change& change, Element base, bool use_ctx, Element place) {
     Element home = _place(place);
-    Detached ins = revision("ins", change.author, change.date, home);
     const bool have_ctx = use_ctx && change.ctx_run;
     const Element context = have_ctx ? change.ctx_run.child(w("rPr")) : Element();
     Notes notes;
+    // Runs that stood inside a rider hyperlink arrive inside a copy of it, so the link travels with
+    // its words: the hyperlink holds a tracked insertion of its own, and rejecting it leaves nothing.
+    std::vector<Detached> pieces;
+    Element ins;
+    Element link_of_ins;
+    bool first = true;
     for (Element rider_run : change.runs) {
+        Element link = rider_run.ancestor(w("hyperlink"));
+        if (link && link.ancestor(w("p")) != rider_run.ancestor(w("p"))) link = Element();
+        if (first || link != link_of_ins) {
+            Detached made = revision("ins", change.author, change.date, home);
+            ins = made.element();
+            if (link) {
+                Detached wrapper = home.make(w("hyperlink"));
+                for (const Attribute& attribute : link.attributes())
+                    wrapper.element().set_attribute(attribute.name, attribute.value);
+                if (media_ != nullptr) media_->track(wrapper.element(), link);
+                wrapper.element().append(std::move(made));
+                pieces.push_back(std::move(wrapper));
+            } else {
+                pieces.push_back(std::move(made));
+            }
+            link_of_ins = link;
+            first = false;
+        }
         Detached copy = import_copy(rider_run, home);
         Element run = copy.element();
         if (media_ != nullptr) media_->track(run, rider_run);
@@ -202,11 +226,12 @@ Detached Editor::make_insertion(Change& change, Element base, bool use_ctx, Elem
         set_rpr(run, std::move(composed.rpr));
         notes.add_all(composed.notes);
         notes.add_all(prepare_clone(run, Numbering::remove, false));
-        ins.element().append(std::move(copy));
+        ins.append(std::move(copy));
     }
-    track_crossrefs(ins.element(), &change);
+    if (pieces.empty()) pieces.push_back(revision("ins", change.author, change.date, home));
+    for (Detached& piece : pieces) track_crossrefs(piece.element(), &change);
     if (!notes.empty()) change.note = notes.joined();
-    return ins;
+    return pieces;
 }
 
 std::vector<std::string> Editor::prepare_clone(Element copy, Numbering numbering, bool runs, Element run_base) {

@@ -260,7 +260,9 @@ TEST(EditorMakeInsertion, CopiesTheRiderRunsFittedToTheMainTextWithTheirFieldsAn
     Change added = insertion(std::vector<Element>(rider_runs.begin() + 1, rider_runs.end()), rider_runs[0]);
     Element paragraph = docs.paragraph();
     const Element base = paragraph.child(w("r")).child(w("rPr"));
-    Element ins = paragraph.append(docs.editor.make_insertion(added, base));
+    std::vector<Detached> pieces = docs.editor.make_insertion(added, base);
+    ASSERT_EQ(pieces.size(), 1u);
+    Element ins = paragraph.append(std::move(pieces.front()));
 
     // The rider text around it is italic and the insertion is not, so italic is switched off.
     const std::string props = R"(<w:rPr><w:rFonts w:ascii="Arial"/><w:i w:val="0"/></w:rPr>)";

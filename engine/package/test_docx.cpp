@@ -1,6 +1,8 @@
 // Fixtures for tests.
 #include "engine/package/test_docx.h"
 
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -90,6 +92,19 @@ void TestPackage::write(const std::filesystem::path& path) const {
         zip_discard(archive);
         throw std::runtime_error("cannot write test package " + path.string());
     }
+}
+
+std::string schema_failures(const std::filesystem::path& package) {
+    struct PipeClose {
+        void operator()(FILE* pipe) const noexcept { pclose(pipe); }
+    };
+    const std::string command = "python3 '" + (shared_dir() / "tools" / "ooxml_validate.py").string() + "' --quiet '" +
+                                package.string() + "' 2>&1";
+    std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
+    std::string out;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    return out.find("0 failed") != std::string::npos && out.find("packages: 1 passed") != std::string::npos ? "" : out;
 }
 
 std::filesystem::path shared_dir() { return CORVALEN_SHARED_DIR; }

@@ -50,6 +50,9 @@ private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
+// What the schema validator of the shared tools says of one package: empty when every part passes.
+std::string schema_failures(const std::filesystem::path& package);
+
 // The shared folder of real documents and tools beside the project.
 std::filesystem::path shared_dir();
 std::filesystem::path corpus_dir();

@@ -349,6 +349,11 @@ Element Element::parent() const {
     return Element(node_->parent);
 }
 
+Element Element::document_root() const {
+    if (node_ == nullptr || node_->doc == nullptr) return {};
+    return Element(xmlDocGetRootElement(node_->doc));
+}
+
 Element Element::first_child() const { return Element(node_ != nullptr ? node_->children : nullptr); }
 Element Element::last_child() const { return Element(node_ != nullptr ? node_->last : nullptr); }
 Element Element::next_sibling() const { return Element(node_ != nullptr ? node_->next : nullptr); }

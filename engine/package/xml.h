@@ -80,6 +80,9 @@ public:
     std::string_view prefix() const;
 
     Element parent() const;  // empty for the root element
+    // The root element of the document the node belongs to, whether or not it stands in its tree
+    // (a copy not yet placed belongs to the document it was made in).
+    Element document_root() const;
     Element first_child() const;
     Element last_child() const;
     Element next_sibling() const;

@@ -193,6 +193,16 @@ TEST(XmlElement, EmptyHandlesAnswerEmptily) {
     EXPECT_EQ(nothing.attribute(w("val")), std::nullopt);
     EXPECT_TRUE(nothing.descendants(w("p")).empty());
     EXPECT_EQ(nothing.content(), "");
+    EXPECT_FALSE(nothing.document_root());
+}
+
+TEST(XmlElement, KnowsItsDocumentInATreeOrNot) {
+    const Document part = Document::parse(X_BOUND, "part");
+    const Element text = part.root().descendants(w("t")).front();
+    EXPECT_EQ(text.document_root(), part.root());
+    const Detached copy = text.clone();
+    EXPECT_FALSE(copy.element().parent());
+    EXPECT_EQ(copy.element().document_root(), part.root());
 }
 
 TEST(XmlXPath, BindsTheUsualPrefixesWhateverThePartUses) {

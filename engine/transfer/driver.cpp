@@ -7,6 +7,8 @@
 #include "engine/carriers/comments.h"
 #include "engine/carriers/crossrefs.h"
 #include "engine/carriers/landing.h"
+#include "engine/carriers/media.h"
+#include "engine/carriers/notes.h"
 #include "engine/editor/editor.h"
 #include "engine/matching/main_pool.h"
 #include "engine/package/errors.h"
@@ -164,6 +166,11 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     const NoteFinder finder(options.ignore_labels);
     Editor editor(main_document->root(), style_map, revision_ids(as_read), selected,
                   !options.keep_rider_formatting, &finder);
+    // Pictures, charts, hyperlinks and new notes travel through the bridges hung on the editor.
+    NotesBridge notes(rider_parts, main_parts, editor);
+    MediaBridge media(rider, main, rider_parts, main_parts);
+    editor.attach_bridge(&notes);
+    editor.attach_media(&media);
 
     const std::set<NoteKey> skip_notes = notes_handled_elsewhere(rider_parts);
     // The reference fingerprints every tracked change of the main document, so its authors are theirs.
@@ -211,7 +218,10 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     }
     for (Change& record : comment_records) outcome.records.push_back(std::move(record));
 
-    outcome.check = self_check(original, main_parts);
+    // New notes go into reading order once all content stands; the check leaves them out, as they
+    // have no original.
+    notes.tidy();
+    outcome.check = self_check(original, main_parts, notes.copied_elements());
 
     std::vector<const Change*> results;
     for (const Change& record : outcome.records) results.push_back(&record);
@@ -223,6 +233,8 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     }
 
     put_styles_and_numbering(prepared, main_styles, main_numbering, extra);
+    // Last of all changes to the story parts and after the comments' relationships and content types.
+    media.finish(extra);
 
     outcome.health = std::move(prepared);
     outcome.health.before = list_health(main, as_read.list_ids);

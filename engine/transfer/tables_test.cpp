@@ -215,14 +215,17 @@ TEST(TransferTables, InsertsANewTableRightAfterWhatPrecedesIt) {
 
 TEST(TransferTables, ReportsATableItCannotCarryAndChangesNothing) {
     const std::string picture = R"(<w:tbl><w:tr>)" + std::string(ROW_INSERTED) + "<w:tc><w:p>" + mark_inserted() +
-                                R"(<w:ins w:id="5" w:author="Ann"><w:r><w:drawing/></w:r></w:ins></w:p></w:tc></w:tr></w:tbl>)";
+                                R"(<w:ins w:id="5" w:author="Ann"><w:r><w:drawing><a:blip )"
+                                R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" r:embed="rId99"/>)"
+                                R"(</w:drawing></w:r></w:ins></w:p></w:tc></w:tr></w:tbl>)";
     const struct {
         const char* what;
         std::string rider;
         std::string reason;
     } cases[] = {
         {"nothing before it", new_table() + p(INTRO) + p(CLOSE), NO_TABLE_PLACE_REASON},
-        {"a picture in it", p(INTRO) + picture + p(CLOSE), "Contains a picture or object."},
+        {"a picture the rider lacks", p(INTRO) + picture + p(CLOSE),
+         "Contains a picture or object that couldn't be found in the rider."},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);

@@ -24,7 +24,13 @@ bool blank_main_paragraph(Element element) { return element.is(w("p")) && blank(
 std::u32string runs_text(Element element) {
     std::u32string text;
     if (element.is(w("r"))) return run_text(element);
-    for (Element run : element.descendants(w("r"))) text += run_text(run);
+    for (Element run : element.descendants(w("r"))) {
+        // The runs of a text box inside a picture belong to the picture, which reads as one character.
+        bool nested = false;
+        for (Element above = run.parent(); above && above != element && !nested; above = above.parent())
+            nested = above.is(w("r"));
+        if (!nested) text += run_text(run);
+    }
     return text;
 }
 
@@ -269,7 +275,7 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
     auto fill = [&](Element empty) {
         const Element base = empty.child(w("pPr")).child(w("rPr"));
         for (Change* change : insertions) {
-            empty.append(editor.make_insertion(*change, base, false, empty));
+            for (Detached& piece : editor.make_insertion(*change, base, false, empty)) empty.append(std::move(piece));
             change->status = Status::applied;
             change->anchor = empty;
         }

@@ -1,9 +1,6 @@
 // The shared fixture of the transfer's tests.
 #include "engine/transfer/transfer_test_fixture.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "engine/package/tables.h"
 #include "engine/package/text.h"
 #include "engine/results/self_check.h"
@@ -12,10 +9,6 @@ namespace engine::testing {
 namespace {
 
 constexpr const char* ANN_STAMP = R"(w:author="Ann" w:date="2026-11-03T10:15:00Z")";
-
-struct PipeClose {
-    void operator()(FILE* pipe) const noexcept { pclose(pipe); }
-};
 
 }  // namespace
 
@@ -101,15 +94,5 @@ TransferRun::SecondRun TransferRun::again() const {
 }
 
 std::string TransferRun::schema_failures() const { return testing::schema_failures(folder / "out.docx"); }
-
-std::string schema_failures(const std::filesystem::path& package) {
-    const std::string command = "python3 '" + (shared_dir() / "tools" / "ooxml_validate.py").string() + "' --quiet '" +
-                                package.string() + "' 2>&1";
-    std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out.find("0 failed") != std::string::npos && out.find("packages: 1 passed") != std::string::npos ? "" : out;
-}
 
 }  // namespace engine::testing

@@ -23,8 +23,6 @@ std::string del(const std::string& text, int id = 2);
 std::string mark_inserted(const std::string& before_mark = "");
 std::string mark_deleted(const std::string& before_mark = "");
 
-// What the schema validator says of a package: empty when every part passes.
-std::string schema_failures(const std::filesystem::path& package);
 
 // Both bodies saved as packages, each with its header part when one is given, the rider transferred
 // into the main document with Ann selected, the result read back.
