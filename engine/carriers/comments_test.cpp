@@ -38,6 +38,7 @@ std::string commented(int id, const std::string& before, const std::string& word
 
 const std::string DELIVERY = "The Supplier shall deliver the goods within thirty days of the order.";
 const std::string PAYMENT = "The Buyer shall pay every invoice within fourteen days of receiving it.";
+const std::string NOTE = "See schedule 2 for the goods.";
 
 TestPackage rider_with(const std::string& body, const std::string& comments, const std::string& extended = "") {
     TestPackage package = TestPackage::word(body);
@@ -244,6 +245,7 @@ TEST(RiderComments, WithBrokenMarkersArePlacedOrRefusedNeverLost) {
         Status status;
         const char* reason;
         std::u32string covered;  // empty when not placed
+        std::string footnote = p(NOTE);
     };
     const std::string rest = " within thirty days of the order.";
     const Case cases[] = {
@@ -268,11 +270,22 @@ TEST(RiderComments, WithBrokenMarkersArePlacedOrRefusedNeverLost) {
          range_start(1) + "<w:p>" + r("The Supplier shall deliver the goods") + range_end(1) + mark(1) + r(rest) +
              "</w:p>",
          Status::applied, "", U"The Supplier shall deliver the goods"},
+        {"end in another story",
+         "<w:p>" + r("The Supplier shall ") + range_start(1) + r("deliver the goods" + rest) + "</w:p>", Status::applied,
+         "", U"The Supplier shall deliver the goods within thirty days of the order.",
+         "<w:p>" + r("See schedule 2 ") + range_end(1) + mark(1) + r("for the goods.") + "</w:p>"},
+    };
+    const auto footnotes = [](const std::string& paragraph) {
+        return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "<w:footnotes " +
+               testing::WORD_NAMESPACES + R"(><w:footnote w:id="1">)" + paragraph + "</w:footnote></w:footnotes>";
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommentRun run(TestPackage::word(p(PAYMENT) + p(DELIVERY)),
-                             rider_with(p(PAYMENT) + c.body, comment(1, "Ann", "Which goods?")), {"Ann"}, [] {
+        TestPackage main = TestPackage::word(p(PAYMENT) + p(DELIVERY));
+        main.add("word/footnotes.xml", footnotes(p(NOTE)));
+        TestPackage rider = rider_with(p(PAYMENT) + c.body, comment(1, "Ann", "Which goods?"));
+        rider.add("word/footnotes.xml", footnotes(c.footnote));
+        const CommentRun run(main, rider, {"Ann"}, [] {
                                  TransferOptions options;
                                  options.comments = false;
                                  return options;
