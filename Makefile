@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 600
 
-.PHONY: all deps demo test tsan fuzz bench clean
+.PHONY: all deps demo test tsan fuzz bench install clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -44,6 +44,11 @@ fuzz:
 bench: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/bench -j $(JOBS)
+
+# The programs, their resources and the user guide, the desktop entry and the icons under PREFIX.
+PREFIX ?= /usr/local
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
