@@ -45,11 +45,21 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const char*
 // A name as a check box's text: "&" would otherwise mark a keyboard shortcut.
 QString plain(const std::string& name) { return q(name).replace("&", "&&"); }
 
-QLabel* step_number(const char* number) {
+// A numbered step: the number spanning `rows` rows at the left, 8 pixels before its title, and the
+// step's content in column 2, rows 1 onwards.
+QGridLayout* step(const char* number, const char* title, int rows, const QMargins& margins) {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(margins);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
     QLabel* digit = styled_label(number, "Step");
     digit->ensurePolished();
     digit->setFixedWidth(digit->fontMetrics().horizontalAdvance("00"));
-    return digit;
+    grid->addWidget(digit, 0, 0, rows, 1, Qt::AlignTop | Qt::AlignLeft);
+    grid->setColumnMinimumWidth(1, 8);
+    grid->addWidget(styled_label(title, "StepTitle"), 0, 2);
+    grid->setColumnStretch(2, 1);
+    return grid;
 }
 
 QLineEdit* read_only_field() {
@@ -126,13 +136,7 @@ void RenamePage::build_left() {
     column->setSpacing(0);
 
     // 1. The document.
-    auto* document = new QGridLayout;
-    document->setHorizontalSpacing(0);
-    document->setVerticalSpacing(0);
-    document->setContentsMargins(0, 0, 0, 10);
-    document->addWidget(step_number("1"), 0, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
-    document->setColumnMinimumWidth(1, 8);
-    document->addWidget(styled_label("Document", "StepTitle"), 0, 2);
+    QGridLayout* document = step("1", "Document", 3, QMargins(0, 0, 0, 10));
     auto* field_row = new QHBoxLayout;
     field_row->setContentsMargins(0, 4, 0, 2);
     field_row->setSpacing(8);
@@ -144,16 +148,10 @@ void RenamePage::build_left() {
     document->addLayout(field_row, 1, 2);
     ui_.info = wrapped_label(NO_DOCUMENT, "Info", 300);
     document->addWidget(ui_.info, 2, 2);
-    document->setColumnStretch(2, 1);
     column->addLayout(document);
 
     // 2. The names, in a box taking all spare height.
-    auto* names = new QGridLayout;
-    names->setHorizontalSpacing(0);
-    names->setVerticalSpacing(0);
-    names->addWidget(step_number("2"), 0, 0, 2, 1, Qt::AlignTop | Qt::AlignLeft);
-    names->setColumnMinimumWidth(1, 8);
-    names->addWidget(styled_label("Which name is wrong?", "StepTitle"), 0, 2);
+    QGridLayout* names = step("2", "Which name is wrong?", 2, QMargins());
     auto* box = new QScrollArea;
     box->setProperty("look", "AuthorBox");
     box->setWidgetResizable(true);
@@ -172,19 +170,12 @@ void RenamePage::build_left() {
     box_margin->setContentsMargins(0, 6, 0, 0);
     box_margin->addWidget(box);
     names->addLayout(box_margin, 1, 2);
-    names->setColumnStretch(2, 1);
     names->setRowStretch(1, 1);
     column->addLayout(names, 1);
     show_message(NAMES_LATER);
 
     // 3. The correct name and initials.
-    auto* correct = new QGridLayout;
-    correct->setContentsMargins(0, 16, 0, 0);
-    correct->setHorizontalSpacing(0);
-    correct->setVerticalSpacing(0);
-    correct->addWidget(step_number("3"), 0, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
-    correct->setColumnMinimumWidth(1, 8);
-    correct->addWidget(styled_label("Correct name", "StepTitle"), 0, 2);
+    QGridLayout* correct = step("3", "Correct name", 3, QMargins(0, 16, 0, 0));
     auto* name_row = new QHBoxLayout;
     name_row->setContentsMargins(0, 4, 0, 2);
     name_row->setSpacing(0);
@@ -203,7 +194,6 @@ void RenamePage::build_left() {
     ui_.use_word_name->setEnabled(window_.word_name.has_value());
     QObject::connect(ui_.use_word_name, &QPushButton::clicked, left_, [this] { use_word_name(); });
     correct->addWidget(ui_.use_word_name, 2, 2, Qt::AlignLeft);
-    correct->setColumnStretch(2, 1);
     column->addLayout(correct);
     QObject::connect(ui_.new_name, &QLineEdit::textChanged, left_, [this] { refresh_rename_button(); });
     QObject::connect(ui_.initials, &QLineEdit::textChanged, left_, [this] { refresh_rename_button(); });

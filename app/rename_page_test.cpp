@@ -31,6 +31,14 @@ void write_lease(const std::filesystem::path& path) {
 
 QString q(const std::filesystem::path& path) { return to_qt(path); }
 
+// A shown window with the rename tab selected, so the page sets the status line.
+std::unique_ptr<App> shown_on_rename_tab() {
+    auto window = std::make_unique<App>(answering(std::make_shared<Answers>()));
+    window->show();
+    window->tabs()->setCurrentIndex(1);
+    return window;
+}
+
 }  // namespace
 
 class RenamePageTest : public QObject {
@@ -65,9 +73,8 @@ private slots:
         Scratch scratch;
         const std::filesystem::path lease = scratch.path() / "Lease.docx";
         write_lease(lease);
-        App window(answering(std::make_shared<Answers>()));
-        window.show();
-        window.tabs()->setCurrentIndex(1);
+        const std::unique_ptr<App> shown = shown_on_rename_tab();
+        App& window = *shown;
         RenamePage& page = window.rename_page();
         page.widgets().new_name->setText("");
         QVERIFY(!page.widgets().rename->isEnabled());
@@ -164,9 +171,8 @@ private slots:
         Scratch scratch;
         const std::filesystem::path lease = scratch.path() / "Lease.docx";
         write_lease(lease);
-        App window(answering(std::make_shared<Answers>()));
-        window.show();
-        window.tabs()->setCurrentIndex(1);
+        const std::unique_ptr<App> shown = shown_on_rename_tab();
+        App& window = *shown;
         std::vector<std::filesystem::path> opened;
         window.opener = [&opened](const std::filesystem::path& path) { opened.push_back(path); };
         RenamePage& page = window.rename_page();
