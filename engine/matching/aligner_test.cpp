@@ -147,5 +147,31 @@ TEST(Aligner, RefusesStretchesOutsideTheRiderText) {
     EXPECT_EQ(aligner.place_insertion(12), std::nullopt);
 }
 
+// A paragraph far longer than any a person writes, where the rider changed two places: one in text
+// whose words all differ (placed by the words each text has once) and one in text that only repeats
+// (placed from the common ends). Character-by-character alignment of the whole would take hours.
+TEST(Aligner, PlacesChangesInAHugeParagraph) {
+    std::u32string numbered;
+    for (int i = 0; i < 20000; ++i) numbered += U"clause" + to_utf32(std::to_string(i)) + U" ";
+    std::u32string repeated;
+    for (int i = 0; i < 20000; ++i) repeated += U"the rent ";
+    const std::u32string main = numbered + repeated;
+    const int word = static_cast<int>(numbered.find(U"clause12345 "));
+    const std::u32string inserted = U"and also ";
+    std::u32string rider = main;
+    rider.insert(static_cast<std::size_t>(word), inserted);
+    const int deleted_at = static_cast<int>(rider.size()) - 9 * 5000;
+    rider.erase(static_cast<std::size_t>(deleted_at), 4);  // "the " of one "the rent " far into the repeats
+
+    const Aligner aligner(rider, main);
+    EXPECT_EQ(aligner.place_insertion(word), (Place{word, word}));
+    // The inserted words are not in the main text; the rider's "rent" after the erased "the " is,
+    // shifted by both changes.
+    EXPECT_EQ(aligner.place_deletion(word, word + static_cast<int>(inserted.size())), std::nullopt);
+    const int in_main = deleted_at - static_cast<int>(inserted.size()) + 4;
+    EXPECT_EQ(aligner.place_deletion(deleted_at, deleted_at + 4), (Place{in_main, in_main + 4}));
+    EXPECT_LT(aligner.blocks().size(), 10u);
+}
+
 }  // namespace
 }  // namespace engine

@@ -126,6 +126,28 @@ TEST(XmlSerialise, WritesAnElementAsItsPartWritesIt) {
     }
 }
 
+// The quick way of writing an element copies plain text as it is; each character that libxml2
+// escapes must send it the careful way, alone, in an attribute and in text.
+TEST(XmlSerialise, EscapesEachCharacterAsLibxml2Does) {
+    const struct {
+        const char* written;      // as the part spells it
+        const char* attribute;    // as an attribute value is written
+        const char* text;         // as text is written
+    } cases[] = {
+        {"&lt;", "&lt;", "&lt;"},   {"&gt;", "&gt;", "&gt;"},    {"&amp;", "&amp;", "&amp;"},
+        {"&quot;", "&quot;", "\""}, {"&#9;", "&#9;", "\t"},     {"&#10;", "&#10;", "\n"},
+        {"&#13;", "&#13;", "&#13;"},
+    };
+    for (const auto& [written, attribute, text] : cases) {
+        SCOPED_TRACE(written);
+        const Document part = testing::body_part(std::string(R"(<w:t w:val="x)") + written + "y\">x" + written + "y</w:t>");
+        const Element element = part.root().child(w("body")).first_element();
+        const std::string expected = std::string(R"(<w:t w:val="x)") + attribute + "y\">x" + text + "y</w:t>";
+        EXPECT_EQ(element.serialise(), expected);
+        EXPECT_THAT(part.serialise(), HasSubstr(expected));
+    }
+}
+
 TEST(XmlContent, JoinsEveryTextBelowAnElement) {
     const Document part = testing::body_part(
         R"(<w:p><w:r><w:t>a</w:t><!-- not text --><w:t><![CDATA[b<]]></w:t><w:x><w:t>c</w:t></w:x></w:r></w:p>)");
