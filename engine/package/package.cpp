@@ -2,6 +2,7 @@
 #include "engine/package/package.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -72,6 +73,32 @@ std::optional<std::string> decimal_digits(std::string_view text) {
 PackageError too_large(const std::string& shown) {
     return PackageError(PackageError::Kind::too_large,
                         shown + " can't be read: it holds more than 2 GiB, which no Word document needs.");
+}
+
+// libzip's failures that come from reading a source archive rather than from writing the new one.
+bool input_side(int code) {
+    return code == ZIP_ER_CRC || code == ZIP_ER_INCONS || code == ZIP_ER_ZLIB || code == ZIP_ER_COMPNOTSUPP ||
+           code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_EOF || code == ZIP_ER_COMPRESSED_DATA;
+}
+
+bool is_xml_entry(const std::string& name) {
+    return name.ends_with(".xml") || name.ends_with(".rels");
+}
+
+// Every entry that a result takes over as stored is read through first, so that a damaged one stops
+// the save before anything is written: its CRC is checked, and an XML part must parse, for Word
+// refuses a package with one that does not.
+void _check_passed_through(const Package& main, const PartsMap& parts, const ExtraMap& extra) {
+    const ZipReader& archive = main.archive();
+    for (std::size_t i = 0; i < archive.names().size(); ++i) {
+        const std::string& entry = archive.names()[i];
+        if (parts.contains(entry) || extra.contains(entry)) continue;
+        if (is_xml_entry(entry)) {
+            Document::parse(archive.read(i), entry + " in " + display_path(main.path()));
+        } else {
+            archive.verify(i);
+        }
+    }
 }
 
 struct ZipWriterDiscard {
@@ -265,10 +292,14 @@ void write_package(const Package& main_package, const std::filesystem::path& out
         return WriteFailure(WriteFailure::Stage::write, shown_folder, name, reason);
     };
 
-    TemporaryFile temporary(folder / ("~zl_" + std::to_string(CORVALEN_GETPID()) + "_" + name));
-
     const ZipReader& main = main_package.archive();
     const std::filesystem::path& main_path = main_package.path();
+    _check_passed_through(main_package, main_parts, extra);
+
+    // Unique per call, not only per process: two saves into one folder at once must not share a file.
+    static std::atomic<unsigned long long> saves{0};
+    TemporaryFile temporary(folder / ("~zl_" + std::to_string(CORVALEN_GETPID()) + "_" + std::to_string(++saves) +
+                                      "_" + name));
 
     int code = 0;
     std::unique_ptr<zip_t, ZipWriterDiscard> out(
@@ -280,7 +311,14 @@ void write_package(const Package& main_package, const std::filesystem::path& out
         zip_error_fini(&error);
         throw os_failure(reason);
     }
-    auto fail = [&]() -> WriteFailure { return os_failure(reason_of(zip_get_error(out.get()))); };
+    // libzip reads the main package's entries only while closing; a failure of theirs is the input's.
+    auto fail = [&]() {
+        zip_error_t* error = zip_get_error(out.get());
+        if (input_side(zip_error_code_zip(error)))
+            throw PackageError(PackageError::Kind::damaged,
+                               display_path(main_path) + " is damaged: " + reason_of(error) + ".");
+        throw os_failure(reason_of(error));
+    };
 
     // libzip reads every source when the archive is closed, so the bytes must live until then.
     std::deque<std::string> contents;
@@ -302,46 +340,46 @@ void write_package(const Package& main_package, const std::filesystem::path& out
                                    ? zip_source_buffer(out.get(), bytes->data(), bytes->size(), 0)
                                    // Passed through as stored: not inflated, not recompressed.
                                    : zip_source_zip(out.get(), main.raw(), i, 0, 0, -1);
-        if (source == nullptr) throw fail();
+        if (source == nullptr) fail();
         const zip_int64_t index = zip_file_add(out.get(), entry.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            throw fail();
+            fail();
         }
         const auto at = static_cast<zip_uint64_t>(index);
         // The main package's entry header: timestamp, method, attributes, comment.
-        if ((stat.valid & ZIP_STAT_MTIME) != 0 && zip_file_set_mtime(out.get(), at, stat.mtime, 0) != 0) throw fail();
+        if ((stat.valid & ZIP_STAT_MTIME) != 0 && zip_file_set_mtime(out.get(), at, stat.mtime, 0) != 0) fail();
         // Also for entries passed through: a stored entry would otherwise be deflated on the way.
         if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
             (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE) &&
             zip_set_file_compression(out.get(), at, stat.comp_method, DEFLATE_LEVEL) != 0)
-            throw fail();
+            fail();
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(main.raw(), i, 0, &opsys, &attributes) == 0 &&
             zip_file_set_external_attributes(out.get(), at, 0, opsys, attributes) != 0)
-            throw fail();
+            fail();
         zip_uint32_t comment_length = 0;
         const char* comment = zip_file_get_comment(main.raw(), i, &comment_length, ZIP_FL_ENC_RAW);
         if (comment != nullptr && comment_length > 0 &&
             zip_file_set_comment(out.get(), at, comment, static_cast<zip_uint16_t>(comment_length), 0) != 0)
-            throw fail();
+            fail();
         written.push_back(entry);
     }
     for (const auto& [entry, bytes] : extra) {
         if (std::find(written.begin(), written.end(), entry) != written.end()) continue;
         zip_source_t* source = zip_source_buffer(out.get(), bytes.data(), bytes.size(), 0);
-        if (source == nullptr) throw fail();
+        if (source == nullptr) fail();
         const zip_int64_t index = zip_file_add(out.get(), entry.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            throw fail();
+            fail();
         }
         if (zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, DEFLATE_LEVEL) != 0)
-            throw fail();
+            fail();
         written.push_back(entry);
     }
-    if (zip_close(out.get()) != 0) throw fail();
+    if (zip_close(out.get()) != 0) fail();
     out.release();  // closed: nothing left to discard
 
     std::error_code rename_error;

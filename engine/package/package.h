@@ -79,10 +79,6 @@ using PartsMap = OrderedMap<Document>;
 // Entry name to the complete bytes of a non-story part that replaces or joins the main package's.
 using ExtraMap = OrderedMap<std::string>;
 
-// No Word package comes near this, in its file or in all its entries unpacked; one that does is
-// refused before anything of it is inflated.
-inline constexpr std::uint64_t MAX_PACKAGE_SIZE = std::uint64_t{2} << 30;
-
 // An input package read into memory once. Every stage of a run reads its entries from this one copy,
 // never from the file again: Word saves by writing a new file and renaming it over the old one, so a
 // document saved during a run would otherwise mix two versions in one result. One run or call uses

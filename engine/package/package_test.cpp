@@ -2,6 +2,7 @@
 #include "engine/package/package.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
 using testing::document_xml;
 using testing::TempDir;
@@ -197,6 +199,76 @@ TEST(LoadParts, RefusesAnEntryThatInflatesPastOneGibibyte) {
     ASSERT_EQ(zip_close(archive), 0);
     EXPECT_THAT([&] { load_parts(bomb); },
                 ThrowsMessage<PackageError>(HasSubstr("unpacks to more than 1 GiB, which no Word document needs.")));
+}
+
+// The file's bytes with `patch` applied to each ZIP header (local and central) of the entry named
+// `name`: it gets the header's start and the offset of its name field.
+void patch_headers(const std::filesystem::path& path, const std::string& name,
+                   const std::function<void(std::string&, std::size_t, std::size_t)>& patch) {
+    std::string bytes = read_file(path);
+    for (const auto& [signature, name_at] : {std::pair<std::string, std::size_t>{"PK\x03\x04", 30}, {"PK\x01\x02", 46}})
+        for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4))
+            if (bytes.compare(at + name_at, name.size(), name) == 0) patch(bytes, at, at + name_at);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A damaged main package stops the save, before anything is written, with a sentence that says what
+// is wrong with it: an entry taken over as stored whose data fails its CRC, an XML part taken over
+// that does not parse, two entries of one name, entries that claim to unpack to more than 2 GiB.
+TEST(SaveDamaged, StopsBeforeWritingAnything) {
+    TempDir folder;
+    const std::filesystem::path input = folder / "main.docx";
+    const std::string shown = input.string();
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::string message;
+    } cases[] = {
+        {"a picture whose data fails its CRC",
+         [&] {
+             patch_headers(input, "word/media/image1.png", [](std::string& bytes, std::size_t at, std::size_t name) {
+                 if (bytes.compare(at, 4, "PK\x03\x04") != 0) return;
+                 const std::size_t extra = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29]) << 8;
+                 bytes[name + 21 + extra + 1000] ^= 1;  // inside the stored data
+             });
+         },
+         shown + " is damaged: its entry word/media/image1.png can't be read (CRC error)."},
+        {"a theme that is not XML",
+         [&] {
+             TestPackage::word("<w:p/>").add("word/theme/theme1.xml", "<a:theme>").write(input);
+         },
+         "word/theme/theme1.xml in " + shown + " is not well-formed XML: "},
+        {"two entries of one name",
+         [&] {
+             TestPackage::word("<w:p/>").add("word/media/image1.png", "one").add("word/media/image2.png", "two").write(input);
+             patch_headers(input, "word/media/image2.png",
+                           [](std::string& bytes, std::size_t, std::size_t name) { bytes[name + 16] = '1'; });
+         },
+         shown + " is damaged: it holds two entries named word/media/image1.png."},
+        {"entries that claim more than 2 GiB",
+         [&] {
+             TestPackage::word("<w:p/>").add("word/media/a.png", "a").add("word/media/b.png", "b").add("word/media/c.png", "c").write(input);
+             for (const char* name : {"word/media/a.png", "word/media/b.png", "word/media/c.png"})
+                 patch_headers(input, name, [](std::string& bytes, std::size_t at, std::size_t) {
+                     if (bytes.compare(at, 4, "PK\x01\x02") == 0) bytes.replace(at + 24, 4, std::string("\0\0\0\x30", 4));
+                 });
+         },
+         shown + " can't be read: its entries unpack to more than 2 GiB, which no Word document needs."},
+    };
+    for (const auto& [what, damage, message] : cases) {
+        SCOPED_TRACE(what);
+        // Stored, not deflated, so that a flipped bit lands in the data itself.
+        TestPackage::word("<w:p/>").add("word/media/image1.png", std::string(5000, 'x')).write(input, false);
+        damage();
+        EXPECT_THAT(
+            [&] {
+                const Package main = Package::open(input);
+                save_document(main, folder / "out.docx", load_parts(main), {});
+            },
+            ::testing::Throws<Error>(::testing::Property(&Error::what, StartsWith(message))));
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.docx"));
+        EXPECT_TRUE(leftovers(folder.path()).empty());
+    }
 }
 
 class SaveDocument : public ::testing::Test {

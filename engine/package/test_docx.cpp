@@ -74,7 +74,7 @@ TestPackage TestPackage::word(const std::string& body_snippet) {
     return package;
 }
 
-void TestPackage::write(const std::filesystem::path& path) const {
+void TestPackage::write(const std::filesystem::path& path, bool deflate) const {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (archive == nullptr) throw std::runtime_error("cannot create test package " + path.string());
@@ -86,7 +86,7 @@ void TestPackage::write(const std::filesystem::path& path) const {
             zip_discard(archive);
             throw std::runtime_error("cannot add " + name + " to test package");
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) {
         zip_discard(archive);

@@ -44,7 +44,8 @@ public:
     TestPackage& add(std::string name, std::string bytes);
     // The entries of a minimal valid package around a document body, in the usual order.
     static TestPackage word(const std::string& body_snippet);
-    void write(const std::filesystem::path& path) const;
+    // DEFLATE-compressed unless `deflate` is false, when every entry is stored as it is.
+    void write(const std::filesystem::path& path, bool deflate = true) const;
 
 private:
     std::vector<std::pair<std::string, std::string>> entries_;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <unordered_set>
 
 #include <zip.h>
 
@@ -99,11 +100,23 @@ ZipReader ZipReader::_opened(zip* archive, int code, const std::filesystem::path
     ZipReader reader(archive, path);
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     reader.names_.reserve(static_cast<std::size_t>(count));
+    std::unordered_set<std::string_view> seen;
+    std::uint64_t content = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-        if (name == nullptr)
+        zip_stat_t stat;
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
             throw PackageError(PackageError::Kind::damaged, shown + " is damaged: an entry has no readable name.");
-        reader.names_.emplace_back(name);
+        // A name listed twice leaves open which entry is meant, and no result could hold both.
+        if (!seen.insert(stat.name).second)
+            throw PackageError(PackageError::Kind::damaged,
+                               shown + " is damaged: it holds two entries named " + stat.name + ".");
+        // What all entries unpack to is bounded before any is read; each read keeps to its entry's size.
+        if ((stat.valid & ZIP_STAT_SIZE) != 0) content += std::min<std::uint64_t>(stat.size, MAX_PACKAGE_SIZE + 1);
+        if (content > MAX_PACKAGE_SIZE)
+            throw PackageError(PackageError::Kind::too_large,
+                               shown + " can't be read: its entries unpack to more than 2 GiB, which no Word "
+                                       "document needs.");
+        reader.names_.emplace_back(stat.name);
     }
     return reader;
 }
@@ -115,17 +128,19 @@ std::optional<std::size_t> ZipReader::find(const std::string& name) const {
     return std::nullopt;
 }
 
-std::string ZipReader::read(std::size_t index) const { return _read(index, false); }
+std::string ZipReader::read(std::size_t index) const { return _read(index, false, true); }
 
 std::optional<std::string> ZipReader::read(const std::string& name) const {
     const std::optional<std::size_t> index = find(name);
     if (!index) return std::nullopt;
-    return _read(*index, false);
+    return _read(*index, false, true);
 }
 
-std::string ZipReader::read_raw(std::size_t index) const { return _read(index, true); }
+std::string ZipReader::read_raw(std::size_t index) const { return _read(index, true, true); }
 
-std::string ZipReader::_read(std::size_t index, bool compressed) const {
+void ZipReader::verify(std::size_t index) const { _read(index, false, false); }
+
+std::string ZipReader::_read(std::size_t index, bool compressed, bool keep) const {
     const std::string shown = display_path(path_);
     const std::string& name = names_.at(index);
     auto damaged = [&](const std::string& why) {
@@ -140,19 +155,25 @@ std::string ZipReader::_read(std::size_t index, bool compressed) const {
 
     // The declared size is only a hint: a hostile archive may understate it, so the limit is enforced
     // on what actually comes out.
+    // libzip checks the entry's CRC once all of it has come out, so a damaged entry fails here even
+    // when it is only verified.
     std::string bytes;
-    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= MAX_ENTRY_SIZE && !compressed)
+    if (keep && (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= MAX_ENTRY_SIZE && !compressed)
         bytes.reserve(static_cast<std::size_t>(stat.size));
+    std::uint64_t total = 0;
     char buffer[1 << 16];
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
         if (got < 0) throw damaged(reason_of(zip_file_get_error(file.get())));
         if (got == 0) break;
-        if (bytes.size() + static_cast<std::uint64_t>(got) > MAX_ENTRY_SIZE)
+        total += static_cast<std::uint64_t>(got);
+        if (!compressed && (stat.valid & ZIP_STAT_SIZE) != 0 && total > stat.size)
+            throw damaged("it unpacks to more than its stated size");
+        if (total > MAX_ENTRY_SIZE)
             throw PackageError(PackageError::Kind::too_large,
                                shown + " can't be read: its entry " + name +
                                    " unpacks to more than 1 GiB, which no Word document needs.");
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (keep) bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
 }

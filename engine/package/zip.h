@@ -16,6 +16,9 @@ namespace engine {
 
 // No entry of a Word package is anywhere near this big; one that inflates past it is a zip bomb.
 inline constexpr std::uint64_t MAX_ENTRY_SIZE = std::uint64_t{1} << 30;
+// No Word package comes near this, in its file or in all its entries unpacked; one that does is
+// refused before anything of it is inflated.
+inline constexpr std::uint64_t MAX_PACKAGE_SIZE = std::uint64_t{2} << 30;
 
 // A package opened for reading. Closing never writes anything; the handle is released on destruction.
 class ZipReader {
@@ -37,6 +40,9 @@ public:
     std::optional<std::string> read(const std::string& name) const;
     // The stored (still compressed) bytes, for checks that an entry passed through untouched.
     std::string read_raw(std::size_t index) const;
+    // Reads one entry through without keeping it: PackageError when it is damaged (its data or its
+    // CRC) or inflates past MAX_ENTRY_SIZE.
+    void verify(std::size_t index) const;
 
     zip* raw() const { return archive_.get(); }
     const std::filesystem::path& path() const { return path_; }
@@ -47,7 +53,7 @@ private:
     };
     ZipReader(zip* archive, std::filesystem::path path);
     static ZipReader _opened(zip* archive, int code, const std::filesystem::path& path);
-    std::string _read(std::size_t index, bool compressed) const;
+    std::string _read(std::size_t index, bool compressed, bool keep) const;
 
     std::unique_ptr<zip, Discard> archive_;
     std::filesystem::path path_;
