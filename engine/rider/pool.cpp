@@ -499,8 +499,18 @@ RiderPool::RiderPool(std::string label, std::span<const Element> containers, std
     // its own is searched again for them.
     ParagraphReader reader(*this, copies_);
     std::vector<Element> tables;
-    const auto collect = [&](auto& self, Element node) -> void {
-        for (Element child = node.first_element(); child; child = child.next_element()) {
+    // Walked with a stack of its own, one entry a level (the next child to visit there), so that a
+    // deeply nested part costs no call stack.
+    std::vector<Element> next;
+    for (Element container : containers) {
+        next.assign(1, container.first_element());
+        while (!next.empty()) {
+            const Element child = next.back();
+            if (!child) {
+                next.pop_back();
+                continue;
+            }
+            next.back() = child.next_element();
             if (child.is(w("p"))) {
                 const int index = static_cast<int>(paras.size());
                 RiderPara& para = paras.emplace_back(index, child, _where(this->label, child));
@@ -508,14 +518,13 @@ RiderPool::RiderPool(std::string label, std::span<const Element> containers, std
                     notes.push_back(
                         _note(note.kind, note.by, std::move(note.text), std::move(note.reason), note.status, index));
                 index_of.emplace(child, index);
-                if (reader.holds_blocks()) self(self, child);
+                if (reader.holds_blocks()) next.push_back(child.first_element());
             } else if (!is_properties(child)) {
                 if (child.is(w("tbl"))) tables.push_back(child);
-                self(self, child);
+                next.push_back(child.first_element());
             }
         }
-    };
-    for (Element container : containers) collect(collect, container);
+    }
 
     for (RiderPara& para : paras) {
         // Inside inserted content, such as a text box in an inserted drawing: it comes with its insertion.
