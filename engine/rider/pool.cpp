@@ -286,7 +286,8 @@ private:
         if (ins_selected) {
             if (!del_selected) {
                 _insertion(*ins, text, run);
-            } else if (del->author != ins->author && pool_.main_authors.contains(ins->author)) {
+            } else if (del->author != ins->author && pool_.main_authors.contains(ins->author) &&
+                       _inserted_in_main(ins->author, text)) {
                 _pend(Kind::note, *del, U"deleted " + to_utf32(_quoted(text, 50)),
                       "This deletes text " + ins->author +
                           " inserted, and that insertion is already in the main document. Please delete it there "
@@ -302,6 +303,17 @@ private:
                   "This deletes text that " + ins->author + " inserted, and " + ins->author + " isn't selected.",
                   Status::not_transferred);
         // Otherwise another author inserted it and the main document does not have it.
+    }
+
+    // Whether the main document holds this text as the author's insertion. After a run over it that
+    // carried both authors, the insertion the other author deleted never reached it.
+    bool _inserted_in_main(const std::string& author, std::u32string_view text) const {
+        if (!pool_.main_insertions) return true;
+        const auto found = pool_.main_insertions->find(author);
+        if (found == pool_.main_insertions->end()) return false;
+        const std::u32string wanted = normalise(text);
+        return std::any_of(found->second.begin(), found->second.end(),
+                           [&](const std::u32string& inserted) { return inserted.find(wanted) != std::u32string::npos; });
     }
 
     void _pend(Kind kind, const AuthorDate& by, std::u32string text, std::string reason, Status status) {
@@ -486,11 +498,13 @@ const NoteFinder& inactive_finder() {
 
 RiderPool::RiderPool(std::string label, std::span<const Element> containers, std::set<std::string> selected,
                      GroupCounter& groups, std::set<NoteKey> skip_notes, const NoteFinder& finder,
-                     std::set<std::string> accepted, std::set<std::string> main_authors)
+                     std::set<std::string> accepted, std::set<std::string> main_authors,
+                     std::optional<std::map<std::string, std::vector<std::u32string>>> main_insertions)
     : label(std::move(label)),
       selected(std::move(selected)),
       accepted(std::move(accepted)),
       main_authors(std::move(main_authors)),
+      main_insertions(std::move(main_insertions)),
       finder(finder),
       groups(groups) {
     // One pass over each container finds the paragraphs and the tables in document order (a paragraph

@@ -5,6 +5,7 @@
 #include <compare>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -71,7 +72,8 @@ class RiderPool {
 public:
     RiderPool(std::string label, std::span<const Element> containers, std::set<std::string> selected,
               GroupCounter& groups, std::set<NoteKey> skip_notes = {}, const NoteFinder& finder = inactive_finder(),
-              std::set<std::string> accepted = {}, std::set<std::string> main_authors = {});
+              std::set<std::string> accepted = {}, std::set<std::string> main_authors = {},
+              std::optional<std::map<std::string, std::vector<std::u32string>>> main_insertions = std::nullopt);
     RiderPool(const RiderPool&) = delete;
     RiderPool& operator=(const RiderPool&) = delete;
     RiderPool(RiderPool&&) = default;
@@ -82,6 +84,9 @@ public:
     std::set<std::string> selected;      // whose changes travel
     std::set<std::string> accepted;      // main-document authors who are not selected
     std::set<std::string> main_authors;  // every author of tracked changes in the main document
+    // The normalised texts of the main document's tracked insertions, by author; when not given,
+    // every insertion of a main-document author counts as there.
+    std::optional<std::map<std::string, std::vector<std::u32string>>> main_insertions;
     const NoteFinder& finder;
     GroupCounter& groups;
 

@@ -62,6 +62,7 @@ struct Options {
     std::set<std::string> selected{"A"};
     std::set<std::string> accepted{};
     std::set<std::string> main_authors{};
+    std::optional<std::map<std::string, std::vector<std::u32string>>> main_insertions{};
     std::vector<std::u32string> labels{};
     std::set<NoteKey> skip_notes{};
     std::string label = "Main text";
@@ -80,7 +81,7 @@ struct Read {
         : part(std::move(tree)),
           finder(setup.labels),
           pool(setup.label, _containers(part, container), setup.selected, groups, setup.skip_notes, finder,
-               setup.accepted, setup.main_authors) {}
+               setup.accepted, setup.main_authors, setup.main_insertions) {}
 
     const RiderPara& para(int i = 0) const { return pool.paras.at(static_cast<std::size_t>(i)); }
 
@@ -317,6 +318,12 @@ TEST(RiderPool, NotesWhatIsNotTransferred) {
          "This deletes text B inserted, and that insertion is already in the main document. Please delete it there "
          "by hand if it should go.",
          "x"},
+        // After a run that carried both authors, B's insertion that A deleted never reached the main
+        // document, though B's other insertions did: nothing is left to do.
+        {"deleting what a selected author inserted that the main document lacks",
+         p(r("x ") + ins("B", del("A", r("their words")))),
+         {.selected = {"A", "B"}, .main_authors = {"B"}, .main_insertions = {{{"B", {U"other words"}}}}},
+         U"x ", "", "", "x"},
         {"deleting what an unselected rider-only author inserted",
          p(ins("O", del("A", r("their words")))),
          {},
@@ -344,6 +351,10 @@ TEST(RiderPool, NotesWhatIsNotTransferred) {
         const Read read(c.body, c.setup);
         EXPECT_EQ(u8(read.para().orig), u8(c.orig));
         EXPECT_TRUE(read.para().changes.empty()) << ::testing::PrintToString(lines(read.para().changes));
+        if (c.note.empty()) {
+            EXPECT_TRUE(read.pool.notes.empty());
+            continue;
+        }
         ASSERT_EQ(read.pool.notes.size(), 1u);
         const Change& note = read.pool.notes.front();
         EXPECT_EQ(note_line(note), c.note);

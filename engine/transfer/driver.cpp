@@ -175,7 +175,11 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     const std::set<NoteKey> skip_notes = notes_handled_elsewhere(rider_parts);
     // The reference fingerprints every tracked change of the main document, so its authors are theirs.
     std::set<std::string> main_authors;
-    for (const auto& [fingerprint, count] : original.fingerprints.entries()) main_authors.insert(fingerprint.author);
+    std::map<std::string, std::vector<std::u32string>> main_insertions;
+    for (const auto& [fingerprint, count] : original.fingerprints.entries()) {
+        main_authors.insert(fingerprint.author);
+        if (fingerprint.element == "{" + std::string(W_NS) + "}ins") main_insertions[fingerprint.author].push_back(fingerprint.text);
+    }
     std::set<std::string> accepted;
     std::set_difference(main_authors.begin(), main_authors.end(), selected.begin(), selected.end(),
                         std::inserter(accepted, accepted.end()));
@@ -189,7 +193,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         const std::vector<Element> rider_containers = containers(rider_parts, pool.name);
         if (rider_containers.empty()) continue;
         RiderPool& rider_pool = rider_pools.emplace_back(pool.label, rider_containers, selected, groups, skip_notes,
-                                                         finder, accepted, main_authors);
+                                                         finder, accepted, main_authors, main_insertions);
         MainPool& main_pool = main_pools.emplace_back(containers(main_parts, pool.name));
         transfers.emplace_back(rider_pool, main_pool, editor).run();
     }

@@ -327,13 +327,10 @@ int count_in(const TransferOutcome& outcome, const char* section) {
 // result must read as the rider where everything was applied, what the schema accepted before it
 // must accept after, the inputs stay as they were, and a second run over the result adds nothing.
 TEST(TransferDocumentsCorpus, EveryPairKeepsThePromises) {
-    // A second run may still apply or newly question a few changes where the first run's result
-    // itself misleads the matching: the same text in several table cells, moves, and deletions
-    // of text another author inserted. FIXME: make these runs add nothing too.
-    const std::set<std::string> not_yet_idempotent = {
-        "aspose__revisions.docx", "nwe__bigfile-01.docx", "pandoc__track-changes-move.docx", "poi__stress023.docx",
-        "ptools__RP034-deleted-cells.docx", "ptools__RP036-vert-merged-cells.docx",
-        "ptools__RP047-ins-and-del-para-mark.docx", "ptools__RP051-arabic-rtl.docx", "tika__testWORD_2006ml.docx"};
+    // Two pairs still apply changes on a second run over their own result: a repeated numbered
+    // paragraph split around a new table (the Arabic pair), and paragraph joins among near-identical
+    // clauses (the stress pair). FIXME: make these runs add nothing too.
+    const std::set<std::string> not_yet_idempotent = {"poi__stress023.docx", "ptools__RP051-arabic-rtl.docx"};
     TempDir out;
     TempDir again;
     const std::filesystem::path pairs = testing::corpus_dir() / "pairs";

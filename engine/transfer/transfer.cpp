@@ -529,6 +529,12 @@ void Transfer::_edit_paragraph(RiderPara& paragraph) {
     const std::optional<MergedHeading> merged = _merged_heading(paragraph, main_paragraph);
     if (merged) _route_heading(paragraph, *merged, working);
 
+    // An insertion that can never be carried (part of a field, a picture the bridge cannot take) says
+    // so wherever it would go: the verdict must not depend on whether the words around it still read
+    // as they did, which they may not on a second run over a result.
+    for (Change* change : working)
+        if (change->kind == Kind::ins && is_pending(change))
+            if (const std::optional<std::string> problem = editor.problems(change->runs)) to_review(*change, *problem);
     const Aligner aligner(paragraph.orig, visible_text(main_paragraph));
     _place(aligner, working);
 
