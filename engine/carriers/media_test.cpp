@@ -243,6 +243,43 @@ TEST(MediaBridge, RefusesWhatCannotTravelAndReadsAbsoluteTargets) {
     }
 }
 
+// Content placed in a part written before the run ends, such as the comments part, is carried at once
+// through that part's own relationships; what the finish adds later builds on it.
+TEST(MediaBridge, CarriesACopyIntoAnyPartAtOnce) {
+    testing::TempDir folder;
+    const std::string comments = part_xml("comments", R"(<w:comment w:id="0" w:author="Ann"><w:p>)" + picture_run("rId2", 3) +
+                                                          "</w:p></w:comment>");
+    testing::package_of({"<w:p>" + text_run("Text.") + "</w:p>", PNG_TYPE, "", {{"word/comments.xml", comments},
+                         {"word/_rels/comments.xml.rels", testing::rels_xml(rel("rId2", REL_IMAGE, "media/image1.png"))},
+                         {"word/media/image1.png", "comment picture"}}})
+        .write(folder / "rider.docx");
+    testing::package_of({"<w:p>" + text_run("Text.") + picture_run("rId1", 5) + "</w:p>", "", "", {}}).write(folder / "main.docx");
+    const Package rider = Package::open(folder / "rider.docx");
+    const Package main = Package::open(folder / "main.docx");
+    const PartsMap rider_parts = load_parts(rider);
+    const PartsMap main_parts = load_parts(main);
+    const Document rider_comments = Document::parse(comments, "comments");
+    Document main_comments = Document::parse(part_xml("comments", ""), "main comments");
+
+    MediaBridge media(rider, main, rider_parts, main_parts);
+    media.add_rider_part("word/comments.xml", rider_comments.root());
+    const Element source = rider_comments.root().first_element();
+    EXPECT_EQ(media.problem(source.descendants(w("drawing")).front()), std::nullopt);
+    Element copy = main_comments.root().append(import_copy(source, main_comments.root()));
+    ExtraMap extra;
+    media.carry(copy, source, "word/comments.xml", extra);
+
+    EXPECT_EQ(*extra.find("word/media/zl_image1.png"), "comment picture");
+    EXPECT_THAT(*extra.find("word/_rels/comments.xml.rels"), HasSubstr(R"(Id="rIdZL1")"));
+    EXPECT_THAT(*extra.find("word/_rels/comments.xml.rels"), HasSubstr(R"(Target="media/zl_image1.png")"));
+    EXPECT_THAT(*extra.find("[Content_Types].xml"), HasSubstr(R"(Extension="png")"));
+    EXPECT_EQ(copy.descendants({"http://schemas.openxmlformats.org/drawingml/2006/main", "blip"}).front().attribute(r("embed")),
+              "rIdZL1");
+    EXPECT_EQ(copy.descendants({WP_NS, "docPr"}).front().attribute(plain("id")), "6");
+    media.finish(extra);
+    EXPECT_EQ(extra.size(), 3u);
+}
+
 // A rider relationships part that does not parse stops the run with the package layer's sentence,
 // and nothing is written.
 TEST(MediaBridge, StopsOnARelationshipsPartThatDoesNotParse) {
