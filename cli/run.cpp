@@ -2,7 +2,6 @@
 #include "cli/run.h"
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -79,8 +78,7 @@ int run_selected(const TransferOptions& options, const engine::Package& rider, c
             throw engine::Error("The result was saved, but its report couldn't be written to " + report_path.string() + ".");
     }
 
-    char elapsed[32];
-    std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
+    const std::string elapsed = engine::decimal(seconds, 1);
     const int skipped = count_items(outcome.sections, "skipped");
     out << "\nDone in " << elapsed << " seconds. " << count_items(outcome.sections, "applied") << " applied, "
         << count_items(outcome.sections, "review") << " need review, " << count_items(outcome.sections, "not-transferred")

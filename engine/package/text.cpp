@@ -2,6 +2,7 @@
 #include "engine/package/text.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -200,5 +201,11 @@ std::string author_name(Element element) {
 }
 
 AuthorDate author_date(Element revision) { return {author_name(revision), revision.attribute(w("date"))}; }
+
+std::string decimal(double value, int places) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
 
 }  // namespace engine

@@ -53,4 +53,8 @@ AuthorDate author_date(Element revision);
 // blank name is listed, chosen and written like a missing one.
 std::string author_name(Element element);
 
+// A number written with `places` decimals and a full stop, whatever the locale: the desktop sets the
+// locale from the environment, and a German one would otherwise make "0.4" into "0,4".
+std::string decimal(double value, int places);
+
 }  // namespace engine

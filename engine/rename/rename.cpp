@@ -1,6 +1,7 @@
 // Author renaming and its check.
 #include "engine/rename/rename.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/package/errors.h"
@@ -69,7 +70,62 @@ bool nothing_left_over(const PartsMap& after, const std::set<std::string>& old_n
     return clean;
 }
 
+// A touched part with everything the rename may change taken out: names that are wrong or the new
+// one (as w:author, creator and last modifier), the initials of comments under those names when new
+// ones were given, and the people part's entries for those names with their presence information.
+std::string _without_names(const Document& part, const std::set<std::string>& names, bool initials) {
+    std::vector<Element> people;
+    walk(part.root(), [&](Element element) {
+        const std::optional<std::string> author = element.attribute(w("author"));
+        const bool named = author && names.count(*author) != 0;
+        if (named) element.set_attribute(w("author"), "");
+        if (named && initials && element.is(w("comment"))) element.set_attribute(w("initials"), "");
+        if (element.is(W15_PERSON)) {
+            const std::optional<std::string> person = element.attribute(W15_AUTHOR);
+            if (person && names.count(*person) != 0) people.push_back(element);
+        }
+        if ((element.is({DC_NS, "creator"}) || element.is({CP_NS, "lastModifiedBy"})) &&
+            names.count(element.content()) != 0)
+            element.set_content("");
+    });
+    remove_each(people);
+    return part.serialise();
+}
+
+// Xml 1.0 cannot carry control characters other than tab, line feed and carriage return, nor U+FFFE
+// and U+FFFF; a name holding one would make a part no reader accepts.
+bool _writable(const std::string& text) {
+    const std::u32string wide = to_utf32(text);
+    if (to_utf8(wide) != text) return false;  // not UTF-8
+    return std::none_of(wide.begin(), wide.end(), [](char32_t c) {
+        return (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF ||
+               (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+    });
+}
+
 }  // namespace
+
+std::string check_rename(const Package& before, const Package& after, const std::set<std::string>& touched,
+                         const std::set<std::string>& old_names, const std::string& new_name, bool new_initials) {
+    const PartsMap story_before = load_parts(before);
+    const PartsMap story_after = load_parts(after);
+    bool passed = texts_unchanged(story_before, story_after) &&
+                  without_authors(revision_fingerprints(story_before)) ==
+                      without_authors(revision_fingerprints(story_after)) &&
+                  nothing_left_over(story_after, old_names, new_name);
+    // Every part the rename wrote, story or not (comments, people, core properties), equals the input's
+    // in everything but the names.
+    std::set<std::string> names = old_names;
+    names.insert(new_name);
+    for (const std::string& name : touched) {
+        if (!passed) break;
+        const std::optional<Document> was = read_part(before, name);
+        const std::optional<Document> is = read_part(after, name);
+        passed = was && is && _without_names(*was, names, new_initials) == _without_names(*is, names, new_initials);
+    }
+    return passed ? "PASSED (only the author names changed; all text and tracked changes are as before)"
+                  : "FAILED: something other than the author names changed. Please check the copy carefully.";
+}
 
 std::map<std::string, int> document_authors(const Package& package) {
     const ZipReader& archive = package.archive();
@@ -101,6 +157,12 @@ RenameResult rename_authors(const Package& input, const std::filesystem::path& o
     // still being read, so sameness is decided by the file itself, not by the text of the paths.
     const std::filesystem::path& in_path = input.path();
     if (same_file(in_path, out_path)) throw Error(OVERWRITES_ORIGINAL);
+    if (!_writable(new_name))
+        throw Error("The new name contains a control character, which a Word document can't hold. Type the name "
+                    "again without it.");
+    if (new_initials && !_writable(*new_initials))
+        throw Error("The new initials contain a control character, which a Word document can't hold. Type them "
+                    "again without it.");
     // From here on the input is read from memory only, and the check compares with that same copy.
     if (after_reading) after_reading();
 
@@ -165,13 +227,9 @@ RenameResult rename_authors(const Package& input, const std::filesystem::path& o
         throw;
     }
 
-    const PartsMap before = load_parts(input);
-    const PartsMap after = load_parts(out_path);
-    const bool passed = texts_unchanged(before, after) &&
-                        without_authors(revision_fingerprints(before)) == without_authors(revision_fingerprints(after)) &&
-                        nothing_left_over(after, old_names, new_name);
-    result.check = passed ? "PASSED (only the author names changed; all text and tracked changes are as before)"
-                          : "FAILED: something other than the author names changed. Please check the copy carefully.";
+    std::set<std::string> touched;
+    for (const auto& [name, part] : kept) touched.insert(name);
+    result.check = check_rename(input, Package::open(out_path), touched, old_names, new_name, new_initials.has_value());
     return result;
 }
 

@@ -37,4 +37,11 @@ RenameResult rename_authors(const Package& input, const std::filesystem::path& o
                             const std::optional<std::string>& new_initials,
                             const std::function<void()>& after_reading = {});
 
+// The check of a corrected copy: the story parts' texts and tracked changes are as before, no wrong
+// name is left, and every part the rename wrote (`touched`) equals the input's but for the names,
+// the initials of renamed comments when `new_initials`, and renamed people's entries. "PASSED (...)"
+// or "FAILED: ...".
+std::string check_rename(const Package& before, const Package& after, const std::set<std::string>& touched,
+                         const std::set<std::string>& old_names, const std::string& new_name, bool new_initials);
+
 }  // namespace engine

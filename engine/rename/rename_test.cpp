@@ -134,5 +134,49 @@ TEST_F(Rename, WorksWhollyOnTheInputAsFirstRead) {
     EXPECT_EQ(entry("word/media/image1.png"), "not really a picture");
 }
 
+// The check compares every part the rename wrote, not only the story parts: a comment whose text
+// changed behind the rename fails it, while the copy as written passes.
+TEST_F(Rename, ChecksEveryPartItWrote) {
+    ASSERT_EQ(rename_authors(input_, output_, {"Ann"}, "Ann Example", std::string("AE")).check, PASSED);
+    const std::set<std::string> touched = {"word/document.xml", "word/comments.xml", "word/people.xml", "docProps/core.xml"};
+    EXPECT_EQ(check_rename(Package::open(input_), Package::open(output_), touched, {"Ann"}, "Ann Example", true), PASSED);
+
+    const ZipReader written = ZipReader::open(output_);
+    TestPackage doctored;
+    for (const std::string& name : written.names()) {
+        std::string bytes = *written.read(name);
+        if (name == "word/comments.xml") {
+            const std::size_t at = bytes.find("<w:p/>");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 6, "<w:p><w:r><w:t>Agreed.</w:t></w:r></w:p>");
+        }
+        doctored.add(name, bytes);
+    }
+    doctored.write(folder_ / "doctored.docx");
+    EXPECT_THAT(check_rename(Package::open(input_), Package::open(folder_ / "doctored.docx"), touched, {"Ann"},
+                             "Ann Example", true),
+                ::testing::StartsWith("FAILED"));
+}
+
+// A name or initials that XML cannot carry are refused before anything is written.
+TEST_F(Rename, RefusesNamesWithControlCharacters) {
+    const struct {
+        std::string name;
+        std::optional<std::string> initials;
+        const char* message;
+    } cases[] = {
+        {"Ann\x01 Example", std::nullopt,
+         "The new name contains a control character, which a Word document can't hold. Type the name again without it."},
+        {"Ann Example", std::string("A\x1F"),
+         "The new initials contain a control character, which a Word document can't hold. Type them again without it."},
+    };
+    for (const auto& [name, initials, message] : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_THAT([&] { rename_authors(input_, output_, {"Ann"}, name, initials); },
+                    ::testing::ThrowsMessage<Error>(message));
+        EXPECT_FALSE(std::filesystem::exists(output_));
+    }
+}
+
 }  // namespace
 }  // namespace engine

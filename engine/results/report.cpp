@@ -2,7 +2,6 @@
 #include "engine/results/report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <string_view>
 
@@ -138,9 +137,7 @@ std::string build_report(const Sections& sections, const ReportPaths& paths, con
                         " added to the output document at the items below, from \"Corvalen\". Use Review > Next "
                         "comment to work through them.");
     lines.push_back("LISTS: " + describe_health(health ? *health : Health{}));
-    char taken[64];
-    std::snprintf(taken, sizeof taken, "%.1f", seconds);
-    lines.push_back(std::string("Time taken: ") + taken + " seconds");
+    lines.push_back("Time taken: " + decimal(seconds, 1) + " seconds");
     lines.push_back("");
 
     if (health && health->untracked) {

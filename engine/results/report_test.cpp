@@ -1,7 +1,13 @@
 // The report, line for line, and the list-health and style sentences.
 #include "engine/results/report.h"
 
+#include <clocale>
+#include <cstdlib>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "engine/package/test_docx.h"
 
 namespace engine {
 namespace {
@@ -110,6 +116,21 @@ TEST(BuildReport, WritesEveryBlockInItsOrder) {
                   "------------------------------------------------\n"
                   "[1] Footnote: Ann deleted a footnote\n"
                   "    Why: Deleting a footnote isn't supported yet.\n");
+}
+
+// The desktop takes its locale from the environment: under a German one the report must still say
+// "0.5 seconds", not "0,5 seconds". The locale is compiled for the test, as the machine may have none.
+TEST(BuildReport, WritesNumbersAlikeInEveryLocale) {
+    const engine::testing::TempDir locales;
+    const std::string compile = "localedef -c -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "'";
+    ASSERT_EQ(std::system(compile.c_str()), 0);
+    ASSERT_EQ(setenv("LOCPATH", locales.path().c_str(), 1), 0);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    const std::string report =
+        build_report(group_results(std::span<const Change>()), PATHS, {}, {}, "PASSED", 0, 0.46, std::nullopt, WHEN);
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    EXPECT_THAT(report, ::testing::HasSubstr("Time taken: 0.5 seconds\n"));
 }
 
 TEST(BuildReport, HasOnlyTheHeadingBlockForNoResults) {

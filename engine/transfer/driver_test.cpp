@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/package/text.h"
 #include "engine/package/zip.h"
 #include "engine/package/tables.h"
+#include "engine/rename/rename.h"
 #include "engine/results/self_check.h"
 #include "engine/transfer/transfer.h"
 
@@ -102,6 +104,29 @@ TEST(TransferDocuments, CopiesTheRiderCommentsWithReviewCommentsTurnedOff) {
     const std::optional<Document> comments = read_part(Package::open(folder / "out.docx"), "word/comments.xml");
     ASSERT_TRUE(comments.has_value());
     EXPECT_EQ(comments->root().child(w("comment")).attribute(w("author")), "Ben Sample");
+}
+
+// The desktop runs the engine on worker threads, several at once. Two transfers saving to one name in
+// one folder and a rename beside them must each end as they would alone; `make tsan` runs this
+// under ThreadSanitizer.
+TEST(TransferDocuments, RunsBesideOthersOnWorkerThreads) {
+    TempDir folder;
+    std::vector<TransferOutcome> outcomes(2);
+    RenameResult renamed;
+    std::vector<std::thread> workers;
+    for (TransferOutcome& outcome : outcomes)
+        workers.emplace_back([&] {
+            outcome = transfer_documents(examples() / "rider.docx", examples() / "main.docx", folder / "out.docx",
+                                         {"Ann Example", "Ben Sample"});
+        });
+    workers.emplace_back([&] {
+        renamed = rename_authors(examples() / "rider.docx", folder / "renamed.docx", {"Ann Example"}, "Ann", std::nullopt);
+    });
+    for (std::thread& worker : workers) worker.join();
+    for (const TransferOutcome& outcome : outcomes) EXPECT_THAT(outcome.check, StartsWith("PASSED"));
+    EXPECT_THAT(renamed.check, StartsWith("PASSED"));
+    EXPECT_EQ(paragraphs(folder / "out.docx"), paragraphs(examples() / "rider.docx"));
+    EXPECT_GT(document_authors(Package::open(folder / "renamed.docx")).count("Ann"), 0u);
 }
 
 TEST(TransferDocuments, StopsOnAMainDocumentWithoutDocumentPart) {
