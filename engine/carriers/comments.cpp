@@ -280,7 +280,8 @@ void CommentCopier::_put_marker(Element paragraph, int position, bool start, std
 }
 
 void CommentCopier::_place(Change& record, Element comment, const Markers& markers, std::span<const Landing> landings,
-                           Element comments_root, IdSequence& ids, std::vector<Copied>& copied) {
+                           Element comments_root, IdSequence& ids, std::vector<Copied>& copied,
+                           ExtraMap& extra) {
     const Element start_marker = markers.start ? markers.start : markers.reference;
     const Element end_marker = markers.end ? markers.end : markers.reference;
     const Element rider_start = start_marker ? paragraph_at(start_marker, true) : Element();
@@ -305,10 +306,15 @@ void CommentCopier::_place(Change& record, Element comment, const Markers& marke
     const std::u32string start_text = visible_text(main_start->paragraph);
     record.context = excerpt(start_text);
     record.anchor = main_start->paragraph;
-    if (refers_to_relationships(comment)) {
-        record.status = Status::review;
-        record.reason = COMMENT_HAS_LINKS_REASON;
-        return;
+    const bool refers = refers_to_relationships(comment);
+    if (refers) {
+        const std::optional<std::string> problem =
+            media_ != nullptr ? media_->problem(comment) : std::optional<std::string>(COMMENT_HAS_LINKS_REASON);
+        if (problem) {
+            record.status = Status::review;
+            record.reason = *problem;
+            return;
+        }
     }
 
     // A range must close after it opens and within one story; where the rider's markers do not give
@@ -360,7 +366,9 @@ void CommentCopier::_place(Change& record, Element comment, const Markers& marke
         paragraph.set_attribute(W14_TEXT_ID, TEXT_ID);
     }
     if (!rider_paragraphs.empty()) entry.rider_para_id = rider_paragraphs.back().attribute_or(W14_PARA_ID, "");
-    comments_root.append(std::move(made));
+    const Element appended = comments_root.append(std::move(made));
+    // Its pictures and links get relationships of the comments part itself.
+    if (refers) media_->carry(appended, comment, COMMENTS_PART, extra);
     copied.push_back(std::move(entry));
 
     if (start.found && end.found) {
@@ -379,6 +387,7 @@ std::vector<Change> CommentCopier::copy(std::span<const Landing> landings, Extra
     if (!wanted()) return records;
     assert(editor_ != nullptr && "the driver gives the copier its editor before copying");
     const std::map<std::string, Markers> markers = _markers();
+    if (media_ != nullptr) media_->add_rider_part(COMMENTS_PART, rider_comments_->root());
 
     Document comments = current_or_new(main_, extra, COMMENTS_PART, empty_comments_root());
     Element comments_root = comments.root();
@@ -407,7 +416,8 @@ std::vector<Change> CommentCopier::copy(std::span<const Landing> landings, Extra
             continue;
         }
         const auto found = markers.find(comment.attribute_or(w("id"), ""));
-        _place(record, comment, found != markers.end() ? found->second : Markers{}, landings, comments_root, ids, copied);
+        _place(record, comment, found != markers.end() ? found->second : Markers{}, landings, comments_root, ids, copied,
+               extra);
     }
     if (copied.empty()) return records;
     mark_ignorable(comments_root, W14_NS);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/carriers/landing.h"
+#include "engine/carriers/media.h"
 #include "engine/editor/editor.h"
 #include "engine/package/ids.h"
 #include "engine/package/package.h"
@@ -30,8 +31,9 @@ inline constexpr const char* COMMENT_NEAREST_REASON =
     "belongs.";
 inline constexpr const char* COMMENT_WHOLE_PARAGRAPH_NOTE =
     "placed on the whole paragraph, because the words it was attached to read differently in the main document";
-// A picture or link inside a comment refers through the comments part's own relationships, which are
-// not carried; copying it would leave a reference to nothing, which Word reports as unreadable.
+// A picture or link inside a comment refers through the comments part's own relationships; without a
+// media bridge to carry them, copying it would leave a reference to nothing, which Word reports as
+// unreadable.
 inline constexpr const char* COMMENT_HAS_LINKS_REASON =
     "This comment holds a picture or a link, which this version can't copy, so it isn't in the output. Please add "
     "it in Word.";
@@ -59,6 +61,9 @@ public:
                   std::optional<std::uint64_t> seed = std::nullopt);
 
     void set_editor(Editor& editor) { editor_ = &editor; }
+    // The bridge that carries pictures and links inside copied comments into the comments part's own
+    // relationships; without one such comments are refused.
+    void set_media(MediaBridge& media) { media_ = &media; }
     // True when the rider has a comment by a selected author.
     bool wanted() const;
     // Copies the comments onto the main document's story parts and gives one "comment" record per
@@ -84,7 +89,7 @@ private:
 
     std::map<std::string, Markers> _markers() const;
     void _place(Change& record, Element comment, const Markers& markers, std::span<const Landing> landings,
-                Element comments_root, IdSequence& ids, std::vector<Copied>& copied);
+                Element comments_root, IdSequence& ids, std::vector<Copied>& copied, ExtraMap& extra);
     // A child of a paragraph or of an insertion, with the stretch of its visible text it holds.
     struct Piece {
         Element element;
@@ -99,6 +104,7 @@ private:
     const PartsMap& rider_parts_;
     PartsMap& main_parts_;
     Editor* editor_;
+    MediaBridge* media_ = nullptr;
     std::set<std::string> selected_;
     std::optional<Document> rider_comments_;
     std::map<std::string, Thread> rider_threads_;  // rider paragraph id to its thread

@@ -223,18 +223,33 @@ TEST(RiderComments, AreCopiedWithReviewCommentsTurnedOff) {
     EXPECT_EQ(run.comment_ids(), std::vector<std::string>{"0"});
 }
 
-TEST(RiderComments, WithAPictureOrALinkAreRefusedForReview) {
-    const std::string link =
-        R"(<w:hyperlink r:id="rId9"><w:r><w:t>see here</w:t></w:r></w:hyperlink>)";
-    const CommentRun run(TestPackage::word(p(DELIVERY)),
-                         rider_with(commented(1, "The Supplier shall ", "deliver the goods",
-                                              " within thirty days of the order."),
-                                    comment(1, "Ann", "Which goods?", "", link)));
-    const Change& record = only(run.records(Kind::comment));
+TEST(RiderComments, TakeTheirLinksAlongOrAreRefusedWhenTheLinkIsMissing) {
+    const std::string link = R"(<w:hyperlink r:id="rId9"><w:r><w:t>see here</w:t></w:r></w:hyperlink>)";
+    const std::string body =
+        commented(1, "The Supplier shall ", "deliver the goods", " within thirty days of the order.");
+    // With the comment's relationship in the rider, the link travels into the result's comments part.
+    TestPackage rider = rider_with(body, comment(1, "Ann", "Which goods?", "", link));
+    rider.add("word/_rels/comments.xml.rels",
+              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" )"
+              R"(Target="https://example.com/goods" TargetMode="External"/></Relationships>)");
+    const CommentRun carried(TestPackage::word(p(DELIVERY)), rider);
+    EXPECT_EQ(only(carried.records(Kind::comment)).status, Status::applied);
+    const std::string id = carried.comments->root().descendants(w("hyperlink")).front().attribute_or(QName{R_NS, "id"}, "");
+    const ZipReader result = ZipReader::open(carried.folder / "out.docx");
+    ASSERT_TRUE(result.find("word/_rels/comments.xml.rels").has_value());
+    const std::string rels = result.read(*result.find("word/_rels/comments.xml.rels"));
+    EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << rels;
+    EXPECT_NE(rels.find("https://example.com/goods"), std::string::npos);
+    EXPECT_EQ(carried.schema_failures(), "");
+
+    // Without it, the comment is listed for review and not copied.
+    const CommentRun refused(TestPackage::word(p(DELIVERY)), rider_with(body, comment(1, "Ann", "Which goods?", "", link)));
+    const Change& record = only(refused.records(Kind::comment));
     EXPECT_EQ(record.status, Status::review);
-    EXPECT_EQ(record.reason, COMMENT_HAS_LINKS_REASON);
-    EXPECT_EQ(run.comment_ids(), std::vector<std::string>{"0"});  // the review comment only
-    EXPECT_FALSE(run.covered("0")->empty());
+    EXPECT_FALSE(record.reason.empty());
+    EXPECT_EQ(refused.comment_ids(), std::vector<std::string>{"0"});  // the review comment only
 }
 
 // Markers as riders should not have them: missing, doubled, in the wrong order, in two stories.

@@ -206,6 +206,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     std::vector<Change> comment_records;
     if (copier) {
         copier->set_editor(editor);
+        copier->set_media(media);
         comment_records = copier->copy(landed, extra);
     }
 
