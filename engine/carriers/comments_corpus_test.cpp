@@ -16,6 +16,7 @@
 #include "engine/package/package.h"
 #include "engine/package/test_docx.h"
 #include "engine/package/text.h"
+#include "engine/package/vocabulary.h"
 #include "engine/transfer/driver.h"
 
 namespace engine {
@@ -27,11 +28,12 @@ using Anchors = std::map<std::pair<std::string, std::string>, std::multiset<std:
 
 // Texts compared without their white space (a comment of two paragraphs reads with a line break in
 // LibreOffice and with none in the records) and without symbol characters (LibreOffice shows a w:sym
-// as its private-use code point, the records leave it out).
+// as its private-use code point, the records leave it out; a picture is one object character in the
+// records and nothing in LibreOffice's text).
 std::string folded(const std::string& text) {
     std::u32string kept;
     for (char32_t c : to_utf32(text))
-        if (!is_space(c) && !(c >= 0xE000 && c <= 0xF8FF)) kept.push_back(c);
+        if (!is_space(c) && !(c >= 0xE000 && c <= 0xF8FF) && c != OBJECT_CHAR) kept.push_back(c);
     return to_utf8(kept);
 }
 
