@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 600
 
-.PHONY: all deps demo test tsan fuzz bench install clean
+.PHONY: all deps demo test tsan fuzz bench install windows clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -49,6 +49,11 @@ bench: deps
 PREFIX ?= /usr/local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Windows zip, cross-built and tested under Wine; the Linux build is there to compare with.
+# Its first run builds the libraries from Debian's sources (see the README), so it stays out of `test`.
+windows: all
+	JOBS=$(JOBS) tools/windows/build.sh
 
 clean:
 	rm -rf $(BUILD)

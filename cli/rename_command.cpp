@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/package/platform.h"
+#include "engine/package/zip.h"
 #include "engine/rename/rename.h"
 
 namespace cli {
@@ -20,8 +22,7 @@ std::string join(const std::map<std::string, int>& authors) {
 
 // The document's path as typed, without its last extension.
 std::string without_extension(const std::string& document) {
-    const std::filesystem::path path(document);
-    const std::string extension = path.filename().extension().string();
+    const std::string extension = engine::display_path(engine::utf8_path(document).filename().extension());
     return document.substr(0, document.size() - extension.size());
 }
 
@@ -51,7 +52,7 @@ int rename_main(const std::vector<std::string>& arguments, std::ostream& out, st
     }
 
     // Counted and renamed from one reading of the document.
-    const engine::Package input = engine::Package::open(document);
+    const engine::Package input = engine::Package::open(engine::utf8_path(document));
     const std::map<std::string, int> authors = engine::document_authors(input);
     if (authors.count(old_name) == 0) {
         err << '"' << old_name << "\" isn't an author in this document. Authors found: " << join(authors) << '\n';
@@ -59,7 +60,7 @@ int rename_main(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     const std::string target = *output_option ? output : without_extension(document) + " - renamed.docx";
     const std::optional<std::string> new_initials = *initials_option ? std::optional(initials) : std::nullopt;
-    const engine::RenameResult result = engine::rename_authors(input, target, {old_name}, new_name, new_initials);
+    const engine::RenameResult result = engine::rename_authors(input, engine::utf8_path(target), {old_name}, new_name, new_initials);
     out << "Renamed " << result.changes << " tracked change(s) and " << result.comments << " comment(s) from \""
         << old_name << "\" to \"" << new_name << "\".\n"
         << "Check: " << result.check << '\n'

@@ -11,6 +11,8 @@
 #include "engine/package/census.h"
 #include "engine/package/errors.h"
 #include "engine/package/package.h"
+#include "engine/package/platform.h"
+#include "engine/package/zip.h"
 #include "engine/package/text.h"
 #include "engine/results/report.h"
 #include "engine/results/results.h"
@@ -22,8 +24,8 @@ namespace {
 
 // The report's name: the output's, without its last extension, and " - report.txt".
 std::filesystem::path report_path_for(const std::string& output) {
-    const std::string extension = std::filesystem::path(output).filename().extension().string();
-    return output.substr(0, output.size() - extension.size()) + " - report.txt";
+    const std::string extension = engine::display_path(engine::utf8_path(output).filename().extension());
+    return engine::utf8_path(output.substr(0, output.size() - extension.size()) + " - report.txt");
 }
 
 int count_items(const engine::Sections& sections, const char* name) {
@@ -38,15 +40,17 @@ int run_selected(const TransferOptions& options, const engine::Package& rider, c
     if (options.output) {
         output = *options.output;
     } else {
-        const std::filesystem::path avoid[] = {options.rider};
+        const std::filesystem::path avoid[] = {engine::utf8_path(options.rider)};
         const std::optional<std::filesystem::path> folder =
-            options.folder ? std::optional<std::filesystem::path>(*options.folder) : std::nullopt;
-        output = engine::next_version_path(main, folder, avoid).string();
+            options.folder ? std::optional(engine::utf8_path(*options.folder)) : std::nullopt;
+        output = engine::display_path(engine::next_version_path(engine::utf8_path(main), folder, avoid));
     }
     const std::filesystem::path report_path = report_path_for(output);
     // Neither the result nor its report may land on an input, whatever spelling or link reaches it.
-    for (const std::filesystem::path& written : {std::filesystem::path(output), report_path})
-        if (engine::same_file(written, options.rider) || engine::same_file(written, main))
+    const std::filesystem::path rider_path = engine::utf8_path(options.rider), main_path = engine::utf8_path(main),
+                                output_path = engine::utf8_path(output);
+    for (const std::filesystem::path& written : {output_path, report_path})
+        if (engine::same_file(written, rider_path) || engine::same_file(written, main_path))
             throw Stop(engine::OVERWRITES_ORIGINALS);
 
     engine::TransferOptions settings;
@@ -60,14 +64,14 @@ int run_selected(const TransferOptions& options, const engine::Package& rider, c
     const auto started = std::chrono::steady_clock::now();
     // The rider is the very copy whose authors were counted and shown; the main document is read once here.
     const engine::TransferOutcome outcome =
-        engine::transfer_documents(rider, engine::Package::open(main), output, selected, settings);
+        engine::transfer_documents(rider, engine::Package::open(main_path), output_path, selected, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     std::vector<std::string> included(selected.begin(), selected.end());
     std::vector<std::string> excluded;
     for (const auto& [author, count] : counts)
         if (selected.count(author) == 0) excluded.push_back(author);
-    const std::string report = engine::build_report(outcome.sections, {options.rider, main, output}, included, excluded,
+    const std::string report = engine::build_report(outcome.sections, {rider_path, main_path, output_path}, included, excluded,
                                                     outcome.check, outcome.comments_added, seconds, outcome.health);
     {
         // Text mode gives the platform's line endings.
@@ -75,7 +79,7 @@ int run_selected(const TransferOptions& options, const engine::Package& rider, c
         file << report;
         file.close();
         if (!file)
-            throw engine::Error("The result was saved, but its report couldn't be written to " + report_path.string() + ".");
+            throw engine::Error("The result was saved, but its report couldn't be written to " + engine::display_path(report_path) + ".");
     }
 
     const std::string elapsed = engine::decimal(seconds, 1);
@@ -91,12 +95,12 @@ int run_selected(const TransferOptions& options, const engine::Package& rider, c
     out << "Lists: " << engine::describe_health(outcome.health) << '\n';
     if (outcome.comments_added > 0) out << outcome.comments_added << " review comment(s) added to the output document.\n";
     out << "Output: " << output << '\n';
-    out << "Report: " << report_path.string() << '\n';
+    out << "Report: " << engine::display_path(report_path) << '\n';
     return 0;
 }
 
 int run_transfer(const TransferOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    const engine::Package rider = engine::Package::open(options.rider);
+    const engine::Package rider = engine::Package::open(engine::utf8_path(options.rider));
     std::map<std::string, int> counts;
     for (const auto& [author, activity] : engine::author_activity(rider)) counts[author] = activity.total();
     if (counts.empty()) throw Stop("The rider doesn't contain any tracked changes.");

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include "engine/package/test_docx.h"
 #include "engine/package/text.h"
@@ -88,7 +90,7 @@ std::vector<Element> Documents::rider_runs(int paragraph) const {
 
 Validation Documents::validate() const {
     Validation validation;
-    if (std::system("python3 --version > /dev/null 2>&1") != 0) return validation;
+    if (!VALIDATOR_RUNS || std::system("python3 --version > /dev/null 2>&1") != 0) return validation;
     const TempDir dir;
     TestPackage::word(main_body_).write(dir / "main.docx");
     save_document(Package::open(dir / "main.docx"), dir / "out.docx", parts_, ExtraMap());
@@ -101,7 +103,11 @@ Validation Documents::validate() const {
         validation.output.append(buffer, read);
     const int status = pclose(pipe.release());
     validation.ran = true;
+#ifdef _WIN32
+    validation.status = status;
+#else
     validation.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return validation;
 }
 

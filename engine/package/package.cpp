@@ -16,6 +16,7 @@
 
 #include "engine/package/errors.h"
 #include "engine/package/package_internal.h"
+#include "engine/package/platform.h"
 #include "engine/package/zip.h"
 
 #ifdef _WIN32
@@ -302,8 +303,9 @@ void write_package(const Package& main_package, const std::filesystem::path& out
                                       "_" + name));
 
     int code = 0;
+    // libzip takes the name in UTF-8 on Windows, as display_path gives it.
     std::unique_ptr<zip_t, ZipWriterDiscard> out(
-        zip_open(temporary.path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+        zip_open(display_path(temporary.path()).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (out == nullptr) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -382,8 +384,7 @@ void write_package(const Package& main_package, const std::filesystem::path& out
     if (zip_close(out.get()) != 0) fail();
     out.release();  // closed: nothing left to discard
 
-    std::error_code rename_error;
-    std::filesystem::rename(temporary.path(), target, rename_error);
+    const std::error_code rename_error = replace_file(temporary.path(), target);
     if (rename_error) throw WriteFailure(WriteFailure::Stage::replace, shown_folder, name, rename_error.message());
     temporary.keep();
 }

@@ -189,7 +189,7 @@ TEST(LoadParts, RefusesAnEntryThatInflatesPastOneGibibyte) {
     TempDir folder;
     const std::filesystem::path bomb = folder / "bomb.docx";
     int code = 0;
-    zip_t* archive = zip_open(bomb.c_str(), ZIP_CREATE, &code);
+    zip_t* archive = zip_open(display_path(bomb).c_str(), ZIP_CREATE, &code);
     ASSERT_NE(archive, nullptr);
     zip_uint64_t left = MAX_ENTRY_SIZE + 1;
     zip_source_t* source = zip_source_function(archive, zeros, &left);

@@ -8,6 +8,8 @@
 
 #include <zip.h>
 
+#include "engine/package/zip.h"
+
 namespace engine::testing {
 
 const char* const WORD_NAMESPACES =
@@ -76,8 +78,8 @@ TestPackage TestPackage::word(const std::string& body_snippet) {
 
 void TestPackage::write(const std::filesystem::path& path, bool deflate) const {
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (archive == nullptr) throw std::runtime_error("cannot create test package " + path.string());
+    zip_t* archive = zip_open(display_path(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);  // UTF-8 on Windows
+    if (archive == nullptr) throw std::runtime_error("cannot create test package " + display_path(path));
     for (const auto& [name, bytes] : entries_) {
         zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
         const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -95,6 +97,7 @@ void TestPackage::write(const std::filesystem::path& path, bool deflate) const {
 }
 
 std::string schema_failures(const std::filesystem::path& package) {
+    if (!VALIDATOR_RUNS) return "";
     struct PipeClose {
         void operator()(FILE* pipe) const noexcept { pclose(pipe); }
     };

@@ -54,6 +54,14 @@ private:
 // What the schema validator of the shared tools says of one package: empty when every part passes.
 std::string schema_failures(const std::filesystem::path& package);
 
+// Whether the schema validator (a Python program among the shared tools) can run: not from the
+// Windows build of the tests, which runs under Wine and cannot start it.
+#ifdef _WIN32
+inline constexpr bool VALIDATOR_RUNS = false;
+#else
+inline constexpr bool VALIDATOR_RUNS = true;
+#endif
+
 // The shared folder of real documents and tools beside the project.
 std::filesystem::path shared_dir();
 std::filesystem::path corpus_dir();

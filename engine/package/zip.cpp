@@ -58,7 +58,8 @@ ZipReader ZipReader::open(const std::filesystem::path& path) {
     refuse_missing_or_folder(path);
 
     int code = 0;
-    zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    // libzip takes a file name as UTF-8 on Windows and as the bytes it is elsewhere.
+    zip* archive = zip_open(display_path(path).c_str(), ZIP_RDONLY, &code);
     return _opened(archive, code, path);
 }
 

@@ -213,6 +213,7 @@ TEST_F(ReviewCommentsTest, MarksEachParagraphOnceInAPartWordAccepts) {
 
     const std::filesystem::path output = folder_ / "output.docx";
     save_document(Package::open(main_), output, parts, made.extra);
+    if (!testing::VALIDATOR_RUNS) return;
     const std::string command = "python3 '" + (testing::shared_dir() / "tools" / "ooxml_validate.py").string() + "' '" +
                                 output.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");

@@ -56,6 +56,7 @@ std::vector<std::u32string> paragraphs(const std::filesystem::path& path) {
 
 // The validator's verdict on every part of one package: the failing parts, none when it passes.
 std::string schema_failures(const std::filesystem::path& package) {
+    if (!testing::VALIDATOR_RUNS) return "";
     const std::string command = "python3 '" + (testing::shared_dir() / "tools" / "ooxml_validate.py").string() +
                                 "' --quiet '" + package.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -395,6 +396,7 @@ TEST(TransferDocumentsCorpus, EveryPairKeepsThePromises) {
     }
     EXPECT_GT(transferred, 60);
 
+    if (!testing::VALIDATOR_RUNS) return;
     const auto failed_before = schema_failures_in(pairs);
     const auto failed_after = schema_failures_in(out.path());
     for (const Pair& pair : corpus_pairs()) {

@@ -1,0 +1,64 @@
+#!/bin/bash
+# `make windows`: cross-builds the engine, corvalen.exe and every test for 64-bit Windows, runs the
+# tests under Wine, and writes build/windows/Corvalen-VERSION-win64.zip with the programs and the
+# DLLs they need. The libraries come from tools/windows/setup.sh (cached, built once).
+set -euo pipefail
+
+JOBS=${JOBS:-6}
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+OUT=${WINDOWS_BUILD:-$SOURCE/build/windows}
+TRIPLET=x86_64-w64-mingw32
+log() { echo "windows: $*" >&2; }
+started=$(date +%s)
+
+libraries="libxml2 libzip pcre2 icu googletest headers"
+[ -f "$SOURCE/app/CMakeLists.txt" ] && libraries="$libraries qt6-base"   # Qt only for the desktop application
+# shellcheck disable=SC2086
+roots=$("$SOURCE/tools/windows/setup.sh" "$JOBS" $libraries | tail -n1)
+icu=$(echo "$roots" | tr ';' '\n' | grep '/icu_')
+version=$(sed -n 's/^project(corvalen VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
+log "libraries ready after $(($(date +%s) - started)) s"
+
+# Wine: a prefix of our own, and its server started with no standard streams, or everything that
+# reads a pipe from a Wine program (ctest, the test discovery) waits for the server to exit.
+export WINEPREFIX="$OUT/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$OUT"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    log "creating the Wine prefix"
+    env -u DISPLAY wineboot -i </dev/null >/dev/null 2>&1
+fi
+setsid wineserver -p </dev/null >/dev/null 2>&1 || true
+env -u DISPLAY setsid wine cmd /c exit </dev/null >/dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+# The libraries are static: their headers must not ask for DLL imports, and what they need
+# themselves comes last on every link line: ICU's data and zlib (Debian's mingw build, the static
+# one; the DLL would make the programs need zlib1.dll).
+cmake -S "$SOURCE" -B "$OUT/build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$SOURCE/tools/windows/mingw64.cmake" -DCORVALEN_WINDOWS_ROOTS="$roots" \
+    -DCMAKE_PROJECT_INCLUDE="$SOURCE/tools/windows/static_libraries.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVALEN_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="-DZIP_STATIC -DPCRE2_STATIC -DU_STATIC_IMPLEMENTATION -DLIBXML_STATIC" \
+    -DCMAKE_CXX_STANDARD_LIBRARIES="$icu/lib/libsicudt.a /usr/$TRIPLET/lib/libz.a" \
+    -DZLIB_LIBRARY=/usr/$TRIPLET/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$TRIPLET/include --no-warn-unused-cli >/dev/null
+env -u DISPLAY cmake --build "$OUT/build" -j "$JOBS"
+log "built after $(($(date +%s) - started)) s"
+
+(cd "$OUT/build" && env -u DISPLAY ctest -j "$JOBS" --output-on-failure --timeout 600)
+log "tests passed after $(($(date +%s) - started)) s"
+
+# The zip: the programs, stripped, and the DLLs they need (none, for the static command line).
+stage="$OUT/stage/Corvalen-$version"
+rm -rf "$OUT/stage"
+mkdir -p "$stage"
+cp "$OUT/build/bin/corvalen.exe" "$stage/"
+$TRIPLET-strip "$stage"/*.exe
+"$SOURCE/tools/windows/check_imports.sh" "$stage"
+
+# The examples under Wine give the summary the Linux build gives.
+"$SOURCE/tools/windows/compare_summary.sh" "$stage/corvalen.exe" "$OUT/examples"
+
+zip_file="$OUT/Corvalen-$version-win64.zip"
+rm -f "$zip_file"
+(cd "$OUT/stage" && zip -q -r -X "$zip_file" "Corvalen-$version")
+log "$zip_file ($(du -h "$zip_file" | cut -f1)) after $(($(date +%s) - started)) s"
