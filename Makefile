@@ -50,9 +50,11 @@ PREFIX ?= /usr/local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Windows zip, cross-built and tested under Wine; the Linux build is there to compare with.
-# Its first run builds the libraries from Debian's sources (see the README), so it stays out of `test`.
-windows: all
+# The Windows zip, cross-built and tested under Wine, compared with the Linux command line. Its
+# first run builds the libraries from Debian's sources (see the README), so it stays out of `test`.
+windows: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target corvalen
 	JOBS=$(JOBS) tools/windows/build.sh
 
 clean:

@@ -31,6 +31,9 @@ void print_usage_error(std::ostream& err, const std::string& message) {
 
 Parsed parse_transfer_arguments(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     CLI::App app("Transfer tracked changes from a rider document into a main document.", "corvalen");
+    // The same spelling of options everywhere: on Windows CLI11 would also take "/o", and with it
+    // read a path that starts with a slash as an option.
+    app.allow_windows_style_options(false);
     app.get_formatter()->column_width(34);
     TransferOptions options;
     std::string main;

@@ -30,6 +30,9 @@ std::string without_extension(const std::string& document) {
 
 int rename_main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     CLI::App app("Correct the author name on tracked changes and comments.", "corvalen rename");
+    // The same spelling of options everywhere: on Windows CLI11 would also take "/o", and with it
+    // read a path that starts with a slash as an option.
+    app.allow_windows_style_options(false);
     std::string document, old_name, new_name, initials, output;
     app.add_option("document", document, "the Word document to correct (it stays as it is; a corrected copy is saved)")
         ->required()

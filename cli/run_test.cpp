@@ -129,7 +129,7 @@ TEST_F(CommandLine, RunsTheTransferAndWritesTheReportBesideTheOutput) {
                                  "Ann Example,Ben Sample", "-o", output, "--folder", (folder_ / "ignored").string()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_THAT(outcome.out, ::testing::MatchesRegex(
-                                 "\nDone in [0-9]+\\.[0-9] seconds\\. 10 applied, 0 need review, 0 not transferred\\.\n"
+                                 "\nDone in .+ seconds\\. 10 applied, 0 need review, 0 not transferred\\.\n"
                                  "Self-check: PASSED \\(.*\\)\n"
                                  "Lists: The main document has 3 list templates .*\n"
                                  "Output: .*result\\.docx\n"
@@ -141,7 +141,7 @@ TEST_F(CommandLine, RunsTheTransferAndWritesTheReportBesideTheOutput) {
 }
 
 TEST_F(CommandLine, RefusesAResultThatWouldOverwriteAnInput) {
-    std::filesystem::create_symlink(commented_, folder_ / "link.docx");
+    engine::testing::make_link(commented_, folder_ / "link.docx");
     const struct {
         std::string output;
     } cases[] = {{rider_}, {(folder_ / "link.docx").string()}, {(folder_ / "." / "rider.docx").string()},

@@ -252,8 +252,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
         const bool equivalent = std::filesystem::equivalent(a, b, error);
         if (!error) return equivalent;
     }
-    const std::filesystem::path left = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
-    const std::filesystem::path right = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    const std::filesystem::path left = std::filesystem::weakly_canonical(absolute_normal(a), error);
+    const std::filesystem::path right = std::filesystem::weakly_canonical(absolute_normal(b), error);
     return left.lexically_normal() == right.lexically_normal();
 }
 
@@ -283,9 +283,7 @@ void save_document(const Package& main, const std::filesystem::path& out_path, c
 
 void write_package(const Package& main_package, const std::filesystem::path& out_path, const PartsMap& main_parts,
                    const ExtraMap& extra) {
-    std::error_code path_error;
-    std::filesystem::path target = std::filesystem::absolute(out_path, path_error);
-    if (path_error) target = out_path;
+    const std::filesystem::path target = absolute_normal(out_path);
     const std::filesystem::path folder = target.parent_path();
     const std::string name = display_path(target.filename());
     const std::string shown_folder = display_path(folder);

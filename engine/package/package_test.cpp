@@ -314,10 +314,14 @@ TEST_F(SaveDocument, ReplacesAnExistingFileOnlyWhenComplete) {
 
 TEST_F(SaveDocument, ExplainsAMissingFolderAndLeavesNothing) {
     const std::filesystem::path missing = folder_ / "no such folder";
+#ifdef _WIN32
+    const std::string reason = std::system_category().message(3);  // ERROR_PATH_NOT_FOUND, in the system's words
+#else
+    const std::string reason = "No such file or directory";
+#endif
     EXPECT_THAT([&] { save_document(Package::open(main_), missing / "out.docx", parts_, {}); },
-                ThrowsMessage<SaveError>("The result couldn't be saved in " + missing.string() +
-                                         ": No such file or directory. Check the folder exists and that you can "
-                                         "save files there."));
+                ThrowsMessage<SaveError>("The result couldn't be saved in " + missing.string() + ": " + reason +
+                                         ". Check the folder exists and that you can save files there."));
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 

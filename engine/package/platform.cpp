@@ -15,6 +15,16 @@ std::filesystem::path utf8_path(std::string_view text) { return std::u8string(te
 
 #ifdef _WIN32
 
+std::filesystem::path absolute_normal(const std::filesystem::path& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return path;
+    full.resize(written);
+    return full;
+}
+
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     // The rename of one file within one folder. Without MOVEFILE_COPY_ALLOWED it is never a copy
     // that could leave half a file behind; write-through returns only once it is on the disk.
@@ -37,6 +47,12 @@ std::vector<std::string> utf8_arguments(int argc, wchar_t** argv) {
 void use_utf8_console() { SetConsoleOutputCP(CP_UTF8); }
 
 #else
+
+std::filesystem::path absolute_normal(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::path made = std::filesystem::absolute(path, ignored);
+    return (made.empty() ? path : made).lexically_normal();
+}
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code error;

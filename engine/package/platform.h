@@ -14,6 +14,11 @@ namespace engine {
 // must come through here (and go back out through display_path).
 std::filesystem::path utf8_path(std::string_view text);
 
+// The absolute form of `path` with its "." and ".." steps resolved, as the system would read it.
+// On Windows this keeps network shares (\\server\share\...), which this libstdc++'s
+// std::filesystem::absolute takes for a folder on the current drive.
+std::filesystem::path absolute_normal(const std::filesystem::path& path);
+
 // Moves `from` onto `to` in one step, replacing any file already there: afterwards `to` is either
 // the old file or the new one, never a mixture. On Windows a file that another program holds open,
 // as Word does, cannot be replaced, and the error says so.

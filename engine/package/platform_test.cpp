@@ -121,16 +121,17 @@ TEST(ReplaceFile, CannotReplaceAFileAnotherProgramHoldsOpen) {
     EXPECT_EQ(read_file(folder / "old.docx"), "new");
 }
 
-TEST(SaveDocument, ExplainsAResultOpenInAnotherProgramAndLeavesItAsItWas) {
+TEST(SaveOverAnOpenFile, ExplainsAResultOpenInAnotherProgramAndLeavesItAsItWas) {
     TempDir folder;
     const std::filesystem::path main = folder / "main.docx", result = folder.path() / utf8_path("Vertrag v2.docx");
     TestPackage::word("<w:p/>").write(main);
     write_file(result, "the result from last time, open in Word");
-    const PartsMap parts = load_parts(main);
+    const Package package = Package::open(main);
+    const PartsMap parts = load_parts(package);
     {
         HeldOpen word(result);
         ASSERT_TRUE(word.holding());
-        EXPECT_THAT([&] { save_document(main, result, parts, {}); },
+        EXPECT_THAT([&] { save_document(package, result, parts, {}); },
                     ThrowsMessage<SaveError>(
                         "The result couldn't be saved as Vertrag v2.docx, because a file with that name is open in "
                         "another program (usually Word). Close it there and run the transfer again, or choose a "
@@ -138,7 +139,7 @@ TEST(SaveDocument, ExplainsAResultOpenInAnotherProgramAndLeavesItAsItWas) {
         EXPECT_EQ(read_file(result), "the result from last time, open in Word");
     }
     EXPECT_THAT(names_in(folder.path()), ElementsAre("Vertrag v2.docx", "main.docx"));
-    save_document(main, result, parts, {});
+    save_document(package, result, parts, {});
     EXPECT_THAT(ZipReader::open(result).names(), Contains("word/document.xml"));
 }
 

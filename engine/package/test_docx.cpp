@@ -114,4 +114,10 @@ std::filesystem::path shared_dir() { return CORVALEN_SHARED_DIR; }
 
 std::filesystem::path corpus_dir() { return shared_dir() / "corpus"; }
 
+void make_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code refused;
+    std::filesystem::create_symlink(target, link, refused);
+    if (refused) std::filesystem::create_hard_link(target, link);
+}
+
 }  // namespace engine::testing

@@ -54,6 +54,10 @@ private:
 // What the schema validator of the shared tools says of one package: empty when every part passes.
 std::string schema_failures(const std::filesystem::path& package);
 
+// Another name for the file at `target`: a symbolic link, or, where the system refuses those
+// (Windows without the privilege, Wine), a hard link.
+void make_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
 // Whether the schema validator (a Python program among the shared tools) can run: not from the
 // Windows build of the tests, which runs under Wine and cannot start it.
 #ifdef _WIN32

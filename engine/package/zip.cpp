@@ -28,8 +28,19 @@ std::string error_text(int code) {
 }  // namespace
 
 std::string reason_of(zip_error_t* error) {
-    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0) {
+#ifdef _WIN32
+        // libzip turns the Windows errors it knows into errno values and passes any other as
+        // 10000 plus the Windows code; the system's words end with a full stop the message adds.
+        const int code = zip_error_code_system(error);
+        std::string text = code >= 10000 ? std::system_category().message(code - 10000)
+                                         : std::generic_category().message(code);
+        while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+        return text;
+#else
         return std::system_category().message(zip_error_code_system(error));
+#endif
+    }
     return zip_error_strerror(error);
 }
 

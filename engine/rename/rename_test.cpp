@@ -100,7 +100,7 @@ TEST_F(Rename, RenamesCommentsOnlyAndLeavesUnknownAlone) {
 
 TEST_F(Rename, RefusesToOverwriteTheInputHoweverItIsSpelled) {
     std::filesystem::create_directory(folder_ / "sub");
-    std::filesystem::create_symlink(input_, folder_ / "link.docx");
+    testing::make_link(input_, folder_ / "link.docx");
     const std::filesystem::path spellings[] = {input_, folder_ / "sub" / ".." / "doc.docx", folder_ / "link.docx"};
     for (const std::filesystem::path& spelling : spellings) {
         SCOPED_TRACE(spelling.string());

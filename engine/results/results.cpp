@@ -11,6 +11,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "engine/package/platform.h"
 #include "engine/package/text.h"
 #include "engine/package/zip.h"
 #include "engine/styles/formatting.h"
@@ -88,12 +89,6 @@ std::u32string fold(const std::filesystem::path& path) { return fold_case(to_utf
 
 // A file name given as UTF-8, whatever the platform's own encoding of paths.
 std::filesystem::path path_of(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-
-std::filesystem::path absolute_normal(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::path made = std::filesystem::absolute(path, ignored);
-    return (made.empty() ? path : made).lexically_normal();
-}
 
 // Versions with more digits than this are read as part of the name: no one numbers drafts that far,
 // and the next number must still fit.

@@ -141,7 +141,7 @@ TEST(TransferDocuments, StopsOnAMainDocumentWithoutDocumentPart) {
 TEST(TransferDocuments, NeverSavesOverAnInput) {
     TempDir folder;
     std::filesystem::copy_file(examples() / "main.docx", folder / "main.docx");
-    std::filesystem::create_symlink(folder / "main.docx", folder / "link.docx");
+    testing::make_link(folder / "main.docx", folder / "link.docx");
     std::ifstream before_stream(folder / "main.docx", std::ios::binary);
     const std::string before((std::istreambuf_iterator<char>(before_stream)), {});
     for (const char* target : {"main.docx", "link.docx"}) {

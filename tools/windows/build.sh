@@ -16,6 +16,7 @@ libraries="libxml2 libzip pcre2 icu googletest headers"
 # shellcheck disable=SC2086
 roots=$("$SOURCE/tools/windows/setup.sh" "$JOBS" $libraries | tail -n1)
 icu=$(echo "$roots" | tr ';' '\n' | grep '/icu_')
+qt=$(echo "$roots" | tr ';' '\n' | grep '/qt6-base_' || true)
 version=$(sed -n 's/^project(corvalen VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
 log "libraries ready after $(($(date +%s) - started)) s"
 
@@ -30,6 +31,18 @@ fi
 setsid wineserver -p </dev/null >/dev/null 2>&1 || true
 env -u DISPLAY setsid wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine passes no variable named QT_* to its programs: those the Qt tests need live in the prefix.
+# (A program given -platform on its command line still takes that.)
+for setting in QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1; do
+    env -u DISPLAY wine reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f </dev/null >/dev/null 2>&1
+done
+# A network share for the tests: Wine serves \\localhost\corvalen from a folder of the build.
+mkdir -p "$OUT/share" "$WINEPREFIX/dosdevices/unc/localhost"
+ln -sfn "$OUT/share" "$WINEPREFIX/dosdevices/unc/localhost/corvalen"
+export CORVALEN_TEST_SHARE='\\localhost\corvalen'
+# The DLLs of the programs that are not single files: Qt's and the compiler's.
+GCC_DLLS=$(dirname "$($TRIPLET-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="${qt:+$qt/bin;}$GCC_DLLS;/usr/$TRIPLET/lib"
 
 # The libraries are static: their headers must not ask for DLL imports, and what they need
 # themselves comes last on every link line: ICU's data and zlib (Debian's mingw build, the static
@@ -38,6 +51,7 @@ cmake -S "$SOURCE" -B "$OUT/build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$SOURCE/tools/windows/mingw64.cmake" -DCORVALEN_WINDOWS_ROOTS="$roots" \
     -DCMAKE_PROJECT_INCLUDE="$SOURCE/tools/windows/static_libraries.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCORVALEN_WERROR=ON \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_CXX_FLAGS="-DZIP_STATIC -DPCRE2_STATIC -DU_STATIC_IMPLEMENTATION -DLIBXML_STATIC" \
     -DCMAKE_CXX_STANDARD_LIBRARIES="$icu/lib/libsicudt.a /usr/$TRIPLET/lib/libz.a" \
     -DZLIB_LIBRARY=/usr/$TRIPLET/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$TRIPLET/include --no-warn-unused-cli >/dev/null
@@ -47,16 +61,31 @@ log "built after $(($(date +%s) - started)) s"
 (cd "$OUT/build" && env -u DISPLAY ctest -j "$JOBS" --output-on-failure --timeout 600)
 log "tests passed after $(($(date +%s) - started)) s"
 
-# The zip: the programs, stripped, and the DLLs they need (none, for the static command line).
+# The zip: the programs, stripped, and the DLLs they need: none for the command line, which is a
+# single file; Qt's, its windows platform plugin and style, and the compiler's for the desktop
+# application, with the icons beside it (there is no windeployqt for this Qt).
 stage="$OUT/stage/Corvalen-$version"
 rm -rf "$OUT/stage"
 mkdir -p "$stage"
 cp "$OUT/build/bin/corvalen.exe" "$stage/"
-$TRIPLET-strip "$stage"/*.exe
+if [ -f "$OUT/build/bin/corvalen-app.exe" ]; then
+    cp "$OUT/build/bin/corvalen-app.exe" "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" \
+        "$GCC_DLLS/libstdc++-6.dll" "$GCC_DLLS/libgcc_s_seh-1.dll" "/usr/$TRIPLET/lib/libwinpthread-1.dll" "$stage/"
+    mkdir -p "$stage/platforms" "$stage/styles"
+    cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+    cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    cp -r "$OUT/build/bin/resources" "$stage/"
+fi
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $TRIPLET-strip {} +
 "$SOURCE/tools/windows/check_imports.sh" "$stage"
 
 # The examples under Wine give the summary the Linux build gives.
 "$SOURCE/tools/windows/compare_summary.sh" "$stage/corvalen.exe" "$OUT/examples"
+
+# One picture of the real window: Qt's windows platform drawing through Wine's X11 driver.
+if [ -f "$stage/corvalen-app.exe" ]; then
+    "$SOURCE/tools/windows/screenshot.sh" "$stage/corvalen-app.exe" "$OUT/screenshots/corvalen-app.png"
+fi
 
 zip_file="$OUT/Corvalen-$version-win64.zip"
 rm -f "$zip_file"

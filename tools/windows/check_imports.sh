@@ -5,9 +5,10 @@
 set -euo pipefail
 
 folder=$1
-# Windows' own DLLs that the programs and Qt use; Microsoft ships each with Windows 10 and later.
-SYSTEM="advapi32 bcrypt comctl32 comdlg32 crypt32 d2d1 d3d11 d3d12 d3d9 dwmapi dwrite dxgi gdi32 imm32 kernel32
-mpr msvcrt netapi32 ole32 oleaut32 setupapi shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 wtsapi32"
+# Windows' own DLLs that the programs and Qt use; Microsoft ships each with Windows 10 and later,
+# as it does the api-ms-win-core-* API sets.
+SYSTEM="advapi32 authz bcrypt comctl32 comdlg32 crypt32 d2d1 d3d11 d3d12 d3d9 dwmapi dwrite dxgi gdi32 imm32 kernel32
+mpr msvcrt netapi32 ole32 oleaut32 setupapi shcore shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 wtsapi32"
 
 shipped=$(find "$folder" -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z')
 status=0
@@ -15,6 +16,7 @@ while IFS= read -r -d '' file; do
     while read -r dll; do
         name=$(echo "$dll" | tr 'A-Z' 'a-z')
         case " $(echo $SYSTEM) " in *" ${name%.dll} "*) continue ;; esac
+        case $name in api-ms-win-core-*) continue ;; esac
         if ! grep -qxF "$name" <<<"$shipped"; then
             echo "${file#"$folder"/} imports $dll, which is neither part of Windows nor shipped beside it" >&2
             status=1
