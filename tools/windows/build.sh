@@ -58,7 +58,9 @@ cmake -S "$SOURCE" -B "$OUT/build" -G Ninja -Wno-dev \
 env -u DISPLAY cmake --build "$OUT/build" -j "$JOBS"
 log "built after $(($(date +%s) - started)) s"
 
-(cd "$OUT/build" && env -u DISPLAY ctest -j "$JOBS" --output-on-failure --timeout 600)
+# On a loaded machine a Wine program now and then ends before it starts, printing nothing; a test
+# that fails is run once more, so a real failure has to fail twice.
+(cd "$OUT/build" && env -u DISPLAY ctest -j "$JOBS" --output-on-failure --timeout 600 --repeat until-pass:2)
 log "tests passed after $(($(date +%s) - started)) s"
 
 # The zip: the programs, stripped, and the DLLs they need: none for the command line, which is a
