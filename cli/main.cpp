@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#ifdef CORVALEN_MIMALLOC
+#include <mimalloc.h>
+#endif
+
+#include "cli/options.h"
 #include "cli/run.h"
 #include "engine/package/platform.h"
 #include "engine/package/xml.h"
@@ -12,6 +17,14 @@ namespace {
 
 int run_main(const std::vector<std::string>& arguments) {
     engine::initialise_xml();  // before any thread parses
+    // The process ends after its one run: its trees go back to the system with it.
+    engine::keep_documents_until_exit();
+#ifdef CORVALEN_MIMALLOC
+    // Linked ahead of the C library, mimalloc serves every allocation, libxml2's trees included.
+    const int version = mi_version();
+    cli::set_allocator_name("mimalloc " + std::to_string(version / 100) + "." + std::to_string(version / 10 % 10) + "." +
+                            std::to_string(version % 10));
+#endif
     try {
         return cli::run_command(arguments, std::cin, std::cout, std::cerr);
     } catch (const std::exception& error) {

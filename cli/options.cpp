@@ -23,7 +23,14 @@ constexpr const char* AUTHORS_HELP =
     "(\"Seeley, Jason\"); given more than once, each --authors is\n"
     "one name exactly as written";
 
+std::string& allocator_name() {
+    static std::string name;
+    return name;
+}
+
 }  // namespace
+
+void set_allocator_name(std::string name) { allocator_name() = std::move(name); }
 
 void print_usage_error(std::ostream& err, const std::string& message) {
     err << USAGE << "corvalen: error: " << message << '\n';
@@ -59,7 +66,9 @@ Parsed parse_transfer_arguments(const std::vector<std::string>& arguments, std::
     app.add_flag("--rider-styles", options.rider_styles, "use the rider's definitions of the styles the reviewer applied");
     app.add_flag("--keep-rider-formatting", options.keep_rider_formatting,
                  "copy inserted text's formatting exactly as it is in the rider");
-    app.set_version_flag("--version", std::string("corvalen ") + engine::VERSION, "print the version and stop");
+    std::string version = std::string("corvalen ") + engine::VERSION;
+    if (!allocator_name().empty()) version += " (allocator: " + allocator_name() + ")";
+    app.set_version_flag("--version", version, "print the version and stop");
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

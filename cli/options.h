@@ -33,6 +33,10 @@ struct Parsed {
 // `err` with the usage line and status 2.
 Parsed parse_transfer_arguments(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
+// Names the memory allocator the program was linked with, for --version ("mimalloc 2.0.9"); left
+// unnamed, it is the system's and --version says nothing of it.
+void set_allocator_name(std::string name);
+
 // The usage line followed by "corvalen: error: {message}", as for any usage error.
 void print_usage_error(std::ostream& err, const std::string& message);
 

@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="cmake make g++ pkg-config python3 libxml2-dev libxml2-utils libzip-dev libicu-dev \
 libpcre2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev locales \
-qt6-base-dev qt6-svg-dev fonts-dejavu-core"
+qt6-base-dev qt6-svg-dev fonts-dejavu-core libmimalloc-dev"
 # `make fuzz` builds with clang and its libFuzzer.
 if [ "${1:-}" = "fuzz" ]; then
     PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"

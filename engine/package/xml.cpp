@@ -1,10 +1,13 @@
 // The XML layer over libxml2: the one file that includes it.
 #include "engine/package/xml.h"
 
+#include <atomic>
 #include <cassert>
 #include <climits>
+#include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -574,7 +577,34 @@ Detached::~Detached() {
 
 // ---- Document --------------------------------------------------------------------------------------
 
-void Document::Free::operator()(_xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+namespace {
+
+std::atomic<bool> keeping_documents{false};
+
+// The documents kept for the process's end, held from a pointer that outlives every static
+// destructor so that a leak checker at exit still sees them as reachable.
+struct KeptDocuments {
+    std::mutex mutex;
+    std::vector<xmlDoc*> docs;
+};
+KeptDocuments* const kept_documents = new KeptDocuments;
+
+}  // namespace
+
+void keep_documents_until_exit() { keeping_documents = true; }
+
+void Document::Free::operator()(_xmlDoc* doc) const noexcept {
+    if (keeping_documents && doc != nullptr) {
+        try {
+            const std::lock_guard lock(kept_documents->mutex);
+            kept_documents->docs.push_back(doc);
+            return;
+        } catch (...) {
+            // Without room to note it, the document is freed after all.
+        }
+    }
+    xmlFreeDoc(doc);
+}
 
 Document::~Document() = default;
 

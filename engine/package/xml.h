@@ -194,6 +194,12 @@ private:
 // Prepares libxml2 once, before any thread parses; each program's main calls it first.
 void initialise_xml();
 
+// From now on a document let go is kept whole, still reachable, until the process ends, instead of
+// being freed node by node: a program that ends after its one run (the command line) saves that time,
+// and the system takes the memory back at once. Whatever lives on (the tests, the desktop
+// application) never calls it and frees everything.
+void keep_documents_until_exit();
+
 // A deep copy of `source` (from any document) rebuilt in the document of `target_context`: every
 // element and attribute is created afresh there, so the copy speaks the target's own prefixes.
 Detached import_copy(Element source, Element target_context);

@@ -136,14 +136,19 @@ std::vector<std::string> _level_look(Element level, std::span<const char* const>
     return look;
 }
 
-bool style_numbering_unused(std::string_view style_id, Element main_doc) {
-    if (!main_doc) return false;
-    for (Element paragraph : main_doc.descendants(w("p"))) {
-        Element ppr = paragraph.child(w("pPr"));
-        if (ppr.child(w("pStyle")).attribute(w("val")) != style_id) continue;
-        if (!ppr.child(w("numPr"))) return false;
+bool style_numbering_unused(std::string_view style_id, Element main_doc) { return StyleNumberingUse(main_doc).unused(style_id); }
+
+bool StyleNumberingUse::unused(std::string_view style_id) {
+    if (!main_doc_) return false;
+    if (!walked_) {
+        for (Element paragraph : main_doc_.descendants(w("p"))) {
+            Element ppr = paragraph.child(w("pPr"));
+            if (ppr.child(w("numPr"))) continue;
+            if (std::optional<std::string> style = ppr.child(w("pStyle")).attribute(w("val"))) shown_.insert(std::move(*style));
+        }
+        walked_ = true;
     }
-    return true;
+    return !shown_.contains(style_id);
 }
 
 std::vector<std::string> numbering_from_rider(Element main_styles, Element rider_styles,
@@ -154,13 +159,14 @@ std::vector<std::string> numbering_from_rider(Element main_styles, Element rider
     if (!main_styles || !rider_styles || !main_numbering || !rider_numbering) return renumbered;
     const StyleMap styles(main_styles, rider_styles);
     const StyleResolver resolve = [&styles](const std::string& id) { return styles.map(id, "paragraph"); };
+    StyleNumberingUse numbering_use(main_doc);
     for (const std::string& id : style_ids) {
         Element rider_style = styles_internal::find_style(rider_styles, id);
         if (!rider_style || rider_style.attribute(w("type")) != "paragraph") continue;
         const std::optional<NumPr> rider_list = own_list(rider_style);
         if (!rider_list) continue;
         const std::optional<std::string> main_id = styles.map(id, "paragraph");
-        if (!main_id || !style_numbering_unused(*main_id, main_doc)) continue;
+        if (!main_id || !numbering_use.unused(*main_id)) continue;
         Element main_style = styles_internal::find_style(main_styles, *main_id);
         if (!main_style) continue;
         if (const std::optional<NumPr> main_list = own_list(main_style)) {

@@ -58,6 +58,19 @@ Element _level(Element numbering, const std::optional<std::string>& num_id, int 
 // when `main_doc` is empty. Paragraphs in styles based on the style are not looked at.
 bool style_numbering_unused(std::string_view style_id, Element main_doc);
 
+// The same answer for many styles from one walk of the main document part, taken at the first
+// question; asked while only styles and numbering change, never its paragraphs.
+class StyleNumberingUse {
+public:
+    explicit StyleNumberingUse(Element main_doc) : main_doc_(main_doc) {}
+    bool unused(std::string_view style_id);
+
+private:
+    Element main_doc_;
+    bool walked_ = false;
+    std::set<std::string, std::less<>> shown_;  // styles of paragraphs without a w:numPr of their own
+};
+
 // For each wanted rider paragraph style, in the set's order, that is numbered in the rider while its
 // main-document counterpart's own numbering is nowhere in use and does not already look the same at
 // that level: gives the main style a copy of the rider's list. Gives the display names of the main

@@ -329,6 +329,7 @@ StylesAdded use_rider_styles(Element main_styles, Element rider_styles, const st
     const StyleMap styles(main_styles, rider_styles);
     const StyleResolver resolve = [&styles](const std::string& id) { return styles.map(id, "paragraph"); };
     std::unordered_set<Element> levels_changed;
+    StyleNumberingUse numbering_use(main_doc);
     for (const std::string& id : style_ids) {
         Element rider_style = find_style(rider_styles, id);
         if (!rider_style) continue;
@@ -361,7 +362,7 @@ StylesAdded use_rider_styles(Element main_styles, Element rider_styles, const st
 
         if (Element numpr = ppr.element().child(w("numPr")); numpr && rider_list) {
             const std::string name = display_name(main_style);
-            if (main_list && !style_numbering_unused(*main_id, main_doc)) {
+            if (main_list && !numbering_use.unused(*main_id)) {
                 // The numbers go on counting in the list the main document uses; its level looks as the rider's.
                 for (Element num_id : numpr.children(w("numId"))) num_id.set_attribute(w("val"), *main_list->num_id);
                 if (main_level && rider_level && levels_changed.insert(main_level).second) take_look(main_level, rider_level);
