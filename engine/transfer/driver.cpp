@@ -124,7 +124,12 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     // From here on every stage reads the packages in memory, whatever happens to the files.
     if (options.after_reading) options.after_reading();
 
+    const auto tell = [&options](TransferProgress::Stage stage) {
+        if (options.progress) options.progress(TransferProgress{stage, {}, 0, 0});
+    };
+
     // Read. The trees are declared before everything that borrows them, so they are freed last.
+    tell(TransferProgress::Stage::reading);
     const PartsMap rider_parts = load_parts(rider);
     PartsMap main_parts = load_parts(main);
     // Whatever compares with the documents as read is taken from these trees before anything edits
@@ -195,7 +200,12 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         RiderPool& rider_pool = rider_pools.emplace_back(pool.label, rider_containers, selected, groups, skip_notes,
                                                          finder, accepted, main_authors, main_insertions);
         MainPool& main_pool = main_pools.emplace_back(containers(main_parts, pool.name));
-        transfers.emplace_back(rider_pool, main_pool, editor).run();
+        std::function<void(std::size_t, std::size_t)> paragraph_done;
+        if (options.progress)
+            paragraph_done = [&options, &pool](std::size_t done, std::size_t total) {
+                options.progress(TransferProgress{TransferProgress::Stage::transferring, pool.label, done, total});
+            };
+        transfers.emplace_back(rider_pool, main_pool, editor).run(paragraph_done);
     }
 
     // Cross-references and comments read where the rider's content landed, and an unlinked field turns
@@ -226,6 +236,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     // New notes go into reading order once all content stands; the check leaves them out, as they
     // have no original.
     notes.tidy();
+    tell(TransferProgress::Stage::checking);
     outcome.check = self_check(original, main_parts, notes.copied_elements());
 
     std::vector<const Change*> results;
@@ -263,6 +274,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         }
     }
 
+    tell(TransferProgress::Stage::saving);
     save_document(main, out_path, main_parts, extra);
     for (Change& record : outcome.records) settle(record);
     return outcome;

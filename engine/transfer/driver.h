@@ -17,6 +17,16 @@
 
 namespace engine {
 
+// Where a run has got to: told as each stage starts and, while a pool is transferred, after each of
+// its rider paragraphs.
+struct TransferProgress {
+    enum class Stage { reading, transferring, checking, saving };
+    Stage stage = Stage::reading;
+    std::string pool;       // the pool's label while transferring ("Main text", "Header", ...)
+    std::size_t done = 0;   // the pool's rider paragraphs handled so far
+    std::size_t total = 0;  // the pool's rider paragraphs
+};
+
 struct TransferOptions {
     bool comments = true;                       // add review comments where attention is needed
     bool clean_lists = false;                   // remove unused list definitions from the result
@@ -29,6 +39,8 @@ struct TransferOptions {
     std::function<void()> after_reading;
     std::optional<std::uint32_t> nsid_seed;     // fixes the new lists' w:nsid values, for repeatable output
     std::optional<std::uint64_t> para_id_seed;  // fixes the copied comments' paragraph ids, likewise
+    // Told where the run has got to, on the run's own thread; nothing is told when empty.
+    std::function<void(const TransferProgress&)> progress;
 };
 
 // What a run reports. `records` owns every result; `sections` points into it. The records' element

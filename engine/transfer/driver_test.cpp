@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -128,6 +129,32 @@ TEST(TransferDocuments, RunsBesideOthersOnWorkerThreads) {
     EXPECT_THAT(renamed.check, StartsWith("PASSED"));
     EXPECT_EQ(paragraphs(folder / "out.docx"), paragraphs(examples() / "rider.docx"));
     EXPECT_GT(document_authors(Package::open(folder / "renamed.docx")).count("Ann"), 0u);
+}
+
+TEST(TransferDocuments, TellsItsStagesInOrderWithTheShareOfEachPool) {
+    TempDir folder;
+    std::vector<std::string> told;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> last;  // pool: (done, total)
+    TransferOptions options;
+    options.progress = [&](const TransferProgress& progress) {
+        switch (progress.stage) {
+            case TransferProgress::Stage::reading: told.push_back("reading"); return;
+            case TransferProgress::Stage::checking: told.push_back("checking"); return;
+            case TransferProgress::Stage::saving: told.push_back("saving"); return;
+            case TransferProgress::Stage::transferring:
+                if (told.back() != progress.pool) told.push_back(progress.pool);
+                EXPECT_LT(progress.done, progress.total);
+                last[progress.pool] = {progress.done, progress.total};
+                return;
+        }
+    };
+    transfer_documents(examples() / "rider.docx", examples() / "main.docx", folder / "out.docx", {"Ann Example"}, options);
+    EXPECT_EQ(told, (std::vector<std::string>{"reading", "Main text", "Header", "Footer", "Footnote", "checking", "saving"}));
+    EXPECT_GT(last["Main text"].second, 10u);
+    for (const auto& [pool, share] : last) {
+        SCOPED_TRACE(pool);
+        EXPECT_EQ(share.first, share.second - 1);  // told before each paragraph, the last one included
+    }
 }
 
 TEST(TransferDocuments, StopsOnAMainDocumentWithoutDocumentPart) {

@@ -104,8 +104,10 @@ void Transfer::_find_added_lines() {
 
 // ---- The walk --------------------------------------------------------------------------------------
 
-void Transfer::run() {
+void Transfer::run(const std::function<void(std::size_t, std::size_t)>& paragraph_done) {
+    std::size_t done = 0;
     for (RiderPara& paragraph : rider.paras) {
+        if (paragraph_done) paragraph_done(done++, rider.paras.size());
         const int index = paragraph.index;
         if (paragraph.skip) {
             if (const auto row = rider.first_of_row.find(index); row != rider.first_of_row.end()) _row(*row->second);

@@ -1,6 +1,7 @@
 // One pool's transfer: every rider paragraph matched, its changes placed, vetted and applied.
 #pragma once
 
+#include <functional>
 #include <deque>
 #include <map>
 #include <optional>
@@ -74,7 +75,8 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     // Walks the rider's paragraphs in pool order and fills `results`.
-    void run();
+    // `paragraph_done`, when given, is told (paragraphs done, paragraphs in the pool) after each one.
+    void run(const std::function<void(std::size_t, std::size_t)>& paragraph_done = {});
     // The main paragraph matched to a rider paragraph (cached, failures too); no value when none.
     std::optional<Element> match_para(int index);
     // The main row matched to a rider row; no value when none.
