@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 600
 
-.PHONY: all deps demo test tsan fuzz bench install windows clean
+.PHONY: all deps demo test tsan fuzz bench install windows screenshots clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -56,6 +56,15 @@ windows: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target corvalen
 	JOBS=$(JOBS) tools/windows/build.sh
+
+# The window in its main states, drawn to build/screenshots/*.png without a display.
+SHARED ?= ../shared
+screenshots: all
+	python3 tools/make_screenshot_pair.py $(BUILD)/screenshots/drifted
+	@[ -f $(BUILD)/screenshots/large/rider.docx ] || python3 $(SHARED)/tools/gen_large_docx.py \
+		--paragraphs 4000 --changes 600 --authors 3 --out $(BUILD)/screenshots/large
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/corvalen-screenshots $(BUILD)/screenshots examples \
+		$(BUILD)/screenshots/drifted/main.docx $(BUILD)/screenshots/large
 
 clean:
 	rm -rf $(BUILD)

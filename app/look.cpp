@@ -54,7 +54,7 @@ QString style_sheet() {
     rule("QLabel[look=\"AuthorCount\"], QLabel[look=\"AuthorMessage\"]",
          "color: " + c(MUTED) + "; font-size: 9pt; background-color: " + c(FIELD) + ";");
     rule("QTreeWidget", "background-color: " + c(PAPER) + "; border: 1px solid " + c(RULE) + "; font-size: 9pt;");
-    rule("QTreeWidget::item", "height: 26px;");
+    rule("QTreeWidget::item", "height: 26px; padding-left: 3px;");
     rule("QHeaderView::section", "background-color: " + c(FACE) + "; font-size: 9pt; font-weight: bold; border: none; "
                                  "border-bottom: 1px solid " + c(RULE) + "; padding: 4px 6px;");
     rule("QTabWidget::pane", "border: none; background-color: " + c(PAGE) + "; margin: 0px; padding: 0px;");
@@ -92,12 +92,25 @@ QLabel* styled_label(const QString& text, const char* look, QWidget* parent) {
     return label;
 }
 
+WrappedLabel::WrappedLabel(const QString& text, const char* look, int width, QWidget* parent)
+    : QLabel(text, parent), wrap_(width) {
+    setProperty("look", QString::fromUtf8(look));
+    setTextFormat(Qt::PlainText);
+    if (width <= 0) return;
+    setWordWrap(true);
+    setMaximumWidth(width);
+    // A long file name cannot wrap; it is cut at the panel's edge rather than widening the window.
+    setMinimumWidth(1);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+    // The layout offers the cell's width, but the label never grows past its wrap width.
+    return QLabel::heightForWidth(wrap_ > 0 ? std::min(width, wrap_) : width);
+}
+
 QLabel* wrapped_label(const QString& text, const char* look, int width, QWidget* parent) {
-    QLabel* label = styled_label(text, look, parent);
-    label->setWordWrap(true);
-    label->setMaximumWidth(width);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
+    return new WrappedLabel(text, look, width, parent);
 }
 
 QFrame* styled_frame(const char* look, QWidget* parent) {
@@ -106,10 +119,8 @@ QFrame* styled_frame(const char* look, QWidget* parent) {
     return frame;
 }
 
-LinkLabel::LinkLabel(const QString& text, const char* look, std::function<void()> on_click, QWidget* parent)
-    : QLabel(text, parent), on_click_(std::move(on_click)) {
-    setProperty("look", QString::fromUtf8(look));
-    setTextFormat(Qt::PlainText);
+LinkLabel::LinkLabel(const QString& text, const char* look, std::function<void()> on_click, int wrap, QWidget* parent)
+    : WrappedLabel(text, look, wrap, parent), on_click_(std::move(on_click)) {
     setCursor(Qt::PointingHandCursor);
 }
 

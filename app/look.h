@@ -22,15 +22,28 @@ void set_look(QWidget* widget, const char* look);
 void set_tone(QWidget* widget, const char* tone);
 
 QLabel* styled_label(const QString& text, const char* look, QWidget* parent = nullptr);
-// A label that wraps at `width` pixels, as the pages' longer lines do.
+
+// A label whose lines wrap at `width` pixels, or at the panel's edge when that is nearer. Its height
+// follows the width it really gets, so a second line is never cut off.
+class WrappedLabel : public QLabel {
+    Q_OBJECT
+public:
+    WrappedLabel(const QString& text, const char* look, int width, QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+
+private:
+    int wrap_;
+};
 QLabel* wrapped_label(const QString& text, const char* look, int width, QWidget* parent = nullptr);
 QFrame* styled_frame(const char* look, QWidget* parent = nullptr);
 
-// A label drawn as a link: underlined, a hand pointer, and `on_click` on a left click.
-class LinkLabel : public QLabel {
+// A label drawn as a link: underlined, a hand pointer, and `on_click` on a left click; `wrap`, when
+// above 0, wraps it as a WrappedLabel.
+class LinkLabel : public WrappedLabel {
     Q_OBJECT
 public:
-    LinkLabel(const QString& text, const char* look, std::function<void()> on_click, QWidget* parent = nullptr);
+    LinkLabel(const QString& text, const char* look, std::function<void()> on_click, int wrap = 0,
+              QWidget* parent = nullptr);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
