@@ -1,5 +1,7 @@
 // The results panel of the "Transfer changes" tab, and running a transfer: its checks, the question
 // before replacing a file, the progress while it runs, and what it did.
+#include <charconv>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 
@@ -281,8 +283,11 @@ void TransferPage::show_results(const TransferDone& done) {
     for (QPushButton* button : {ui_.open_result, ui_.open_report, ui_.open_folder}) button->setEnabled(true);
 
     refresh_run_button();
-    window_.set_status(
-        QString("Finished in %1 seconds. Saved as %2.").arg(QString::number(done.seconds, 'f', 1), to_qt(done.out.filename())));
+    // One decimal, rounded as the command line rounds it, whatever the user's locale.
+    char seconds[32];
+    const auto written = std::to_chars(seconds, seconds + sizeof seconds, done.seconds, std::chars_format::fixed, 1);
+    window_.set_status(QString("Finished in %1 seconds. Saved as %2.")
+                           .arg(QString::fromLatin1(seconds, static_cast<int>(written.ptr - seconds)), to_qt(done.out.filename())));
     const std::filesystem::path avoid[] = {rider_path_};
     out_path_ = engine::next_version_path(done.out, std::nullopt, avoid);
     show_paths();

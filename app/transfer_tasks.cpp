@@ -1,6 +1,7 @@
 // Reading the two documents and running a transfer, on background threads.
 #include "app/transfer_tasks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -92,8 +93,13 @@ Event read_main(const std::filesystem::path& path) {
 
 Event read_rider(const std::filesystem::path& path) {
     check_input(path);
+    const engine::Package package = engine::Package::open(path);
+    // An empty file opens as an empty archive; without a document part it is no Word document.
+    const std::vector<std::string>& names = package.names();
+    if (std::find(names.begin(), names.end(), "word/document.xml") == names.end())
+        throw NotADocx(path.string() + " has no document part.");
     RiderInfo info;
-    for (const auto& [author, activity] : engine::author_activity(engine::Package::open(path))) {
+    for (const auto& [author, activity] : engine::author_activity(package)) {
         info.counts[author] = activity.total();
         if (activity.comments != 0) info.comments[author] = activity.comments;
     }
