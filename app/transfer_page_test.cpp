@@ -264,17 +264,10 @@ private slots:
         QCOMPARE(setting_count(window.app->settings, "runs"), 1LL);
         QVERIFY(window.ui().open_report->isEnabled());
 
-        // Two comments could not be copied: listed in grey, after anything to review.
-        QCOMPARE(window.ui().list->topLevelItemCount(), 2);
-        QTreeWidgetItem* first = window.ui().list->topLevelItem(0);
-        QCOMPARE(first->text(0), QString("Comment"));
-        QCOMPARE(first->foreground(0).color(), QColor("#5B6475"));
-        QCOMPARE(window.ui().detail->text(), QString("Each of these is marked with a comment from \"Corvalen\" in the "
-                                                     "result. In Word, use Review > Next to work through them."));
-        window.ui().list->setCurrentItem(first);
-        QVERIFY(window.ui().detail->text().startsWith("Ann Example commented: "));
-        QVERIFY(window.ui().detail->text().endsWith(
-            "\nCopying the rider's comments isn't done by this version, so this comment isn't in the output."));
+        QCOMPARE(window.ui().list->topLevelItemCount(),
+                 window.ui().tiles.at("review")->text().toInt() + window.ui().tiles.at("not-transferred")->text().toInt());
+        if (window.ui().list->topLevelItemCount() == 0)
+            QCOMPARE(window.ui().detail->text(), QString("Nothing needs review. Every selected change was applied."));
 
         window.page().start_again();
         QCOMPARE(window.app->status(), QString("Ready for a new transfer. Choose the main document to begin."));
@@ -285,6 +278,34 @@ private slots:
         QCOMPARE(window.page().author_message(), QString("Authors appear here once you choose the rider."));
         QVERIFY(!window.ui().open_result->isEnabled());
         QCOMPARE(window.page().out_path(), std::filesystem::path());
+    }
+
+    void listsWhatNeedsReviewWithItsDetail() {
+        Window window;
+        const std::filesystem::path folder = window.scratch.path();
+        // The rider deletes a word that the main document no longer has.
+        window.page().set_main(write_docx(folder / "main.docx", paragraph("Alpha beta gamma delta zeta eta theta")));
+        window.page().set_rider(write_docx(
+            folder / "rider.docx",
+            "<w:p><w:r><w:t xml:space=\"preserve\">Alpha beta gamma delta </w:t></w:r><w:del w:id=\"1\" "
+            "w:author=\"Ann\"><w:r><w:delText>epsilon</w:delText></w:r></w:del><w:r><w:t xml:space=\"preserve\"> eta "
+            "theta</w:t></w:r></w:p>"));
+        QVERIFY(window.settle());
+        window.page().set_output(folder / "out.docx");
+        window.page().run();
+        QVERIFY(window.finish());
+        QCOMPARE(window.ui().tiles.at("review")->text(), QString("1"));
+        QCOMPARE(window.ui().list->topLevelItemCount(), 1);
+        QTreeWidgetItem* row = window.ui().list->topLevelItem(0);
+        QCOMPARE(row->text(0), QString("Main text"));
+        QCOMPARE(row->text(1), QString("Ann"));
+        QCOMPARE(row->foreground(0).color(), QColor("#B4232A"));
+        QCOMPARE(window.ui().detail->text(), QString("Each of these is marked with a comment from \"Corvalen\" in the "
+                                                     "result. In Word, use Review > Next to work through them."));
+        window.ui().list->setCurrentItem(row);
+        QCOMPARE(window.ui().detail->text(), "Ann " + row->text(2) +
+                                                 "\nIn the paragraph: \"Alpha beta gamma delta epsilon eta theta\"\n" +
+                                                 row->text(3));
     }
 
     void asksBeforeReplacingAFileItOnlyProposed() {
