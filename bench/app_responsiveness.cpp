@@ -58,6 +58,13 @@ int main(int argc, char** argv) {
     app::App window(dialogs);
     window.show();
     app::TransferPage& page = window.transfer_page();
+    // The first paint loads the fonts and polishes every widget once; that is start-up, not a task.
+    QElapsedTimer warm;
+    warm.start();
+    while (warm.elapsed() < 1000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
 
     Phase* current = nullptr;
     Clock::time_point last{};
