@@ -54,7 +54,7 @@ install: all
 # first run builds the libraries from Debian's sources (see the README), so it stays out of `test`.
 windows: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target corvalen
+	cmake --build $(BUILD) -j $(JOBS) --target corvalen corvalen_guide
 	JOBS=$(JOBS) tools/windows/build.sh
 
 # The window in its main states, drawn to build/screenshots/*.png without a display.

@@ -135,10 +135,15 @@ private slots:
         QCOMPARE(answers->asked, (QStringList{"Feedback not saved", "Thank you"}));
         QVERIFY(!feedback.isVisible());
         const std::string saved = read_bytes(scratch.path() / "f.txt");
+#ifdef _WIN32
+        QVERIFY(saved.find("Transfers run so far: 3\r\n") != std::string::npos);  // the platform's line end
+        QCOMPARE(QString::fromStdString(saved), QString(feedback.text()).replace("\n", "\r\n"));
+#else
         QVERIFY(saved.find("Transfers run so far: 3\n") != std::string::npos);
+        QCOMPARE(QString::fromStdString(saved), feedback.text());
+#endif
         QVERIFY(saved.find(QString::fromUtf8("Accuracy of the results: ★☆☆☆☆ (1/5)").toStdString()) != std::string::npos);
         QVERIFY(saved.rfind("\xEF\xBB\xBF", 0) != 0);
-        QCOMPARE(QString::fromStdString(saved), feedback.text());
     }
 };
 

@@ -114,7 +114,7 @@ private slots:
 
         // The copy is compared with the document by the file itself: a link to it is the same file.
         const std::filesystem::path link = scratch.path() / "link.docx";
-        std::filesystem::create_symlink(lease, link);
+        engine::testing::make_link(lease, link);
         auto answers = std::make_shared<Answers>();
         answers->save_path = q(link);
         window.dialogs = answering(answers);

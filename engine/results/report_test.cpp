@@ -121,6 +121,9 @@ TEST(BuildReport, WritesEveryBlockInItsOrder) {
 // The desktop takes its locale from the environment: under a German one the report must still say
 // "0.5 seconds", not "0,5 seconds". The locale is compiled for the test, as the machine may have none.
 TEST(BuildReport, WritesNumbersAlikeInEveryLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the locale is compiled with glibc's localedef";
+#else
     const engine::testing::TempDir locales;
     const std::string compile = "localedef -c -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "'";
     ASSERT_EQ(std::system(compile.c_str()), 0);
@@ -131,6 +134,7 @@ TEST(BuildReport, WritesNumbersAlikeInEveryLocale) {
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
     EXPECT_THAT(report, ::testing::HasSubstr("Time taken: 0.5 seconds\n"));
+#endif
 }
 
 TEST(BuildReport, HasOnlyTheHeadingBlockForNoResults) {

@@ -44,6 +44,8 @@ export CORVALEN_TEST_SHARE='\\localhost\corvalen'
 GCC_DLLS=$(dirname "$($TRIPLET-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="${qt:+$qt/bin;}$GCC_DLLS;/usr/$TRIPLET/lib"
 
+# GCC 12 at -O3 warns of values that may be used uninitialized where none is (std::string members
+# of aggregates in the application's tests); the warning stays, but does not stop the build.
 # The libraries are static: their headers must not ask for DLL imports, and what they need
 # themselves comes last on every link line: ICU's data and zlib (Debian's mingw build, the static
 # one; the DLL would make the programs need zlib1.dll).
@@ -52,7 +54,7 @@ cmake -S "$SOURCE" -B "$OUT/build" -G Ninja -Wno-dev \
     -DCMAKE_PROJECT_INCLUDE="$SOURCE/tools/windows/static_libraries.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCORVALEN_WERROR=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_CXX_FLAGS="-DZIP_STATIC -DPCRE2_STATIC -DU_STATIC_IMPLEMENTATION -DLIBXML_STATIC" \
+    -DCMAKE_CXX_FLAGS="-DZIP_STATIC -DPCRE2_STATIC -DU_STATIC_IMPLEMENTATION -DLIBXML_STATIC -Wno-error=maybe-uninitialized" \
     -DCMAKE_CXX_STANDARD_LIBRARIES="$icu/lib/libsicudt.a /usr/$TRIPLET/lib/libz.a" \
     -DZLIB_LIBRARY=/usr/$TRIPLET/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$TRIPLET/include --no-warn-unused-cli >/dev/null
 env -u DISPLAY cmake --build "$OUT/build" -j "$JOBS"
@@ -76,7 +78,10 @@ if [ -f "$OUT/build/bin/corvalen-app.exe" ]; then
     mkdir -p "$stage/platforms" "$stage/styles"
     cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-    cp -r "$OUT/build/bin/resources" "$stage/"
+    # The icons and the user guide, drawn by the Linux build's tools (a cross build cannot run them).
+    mkdir -p "$stage/resources"
+    cp "$SOURCE/build/bin/resources/"*.png "$stage/resources/"
+    cp "$SOURCE/build/bin/Corvalen User Guide.pdf" "$stage/"
 fi
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $TRIPLET-strip {} +
 "$SOURCE/tools/windows/check_imports.sh" "$stage"
