@@ -16,7 +16,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using testing::CarrierRun;
-using testing::PackageSpec;
+using testing::FixtureDocument;
 using testing::part_xml;
 using testing::picture_run;
 
@@ -82,9 +82,9 @@ TEST(MediaPaths, ResolveRelativeAndAbsoluteTargetsAndWriteThemBack) {
 // The same rider picture inserted at two places: one file, two relationships, numbered past what the
 // main document already has, and drawing ids above every id there.
 TEST(MediaBridge, CopiesAPictureOnceAndLinksEachPlaceOnItsOwn) {
-    PackageSpec main{"<w:p>" + text_run("Alpha beta gamma.") + picture_run("rIdZL1", 7) + "</w:p>", PNG_TYPE,
+    FixtureDocument main{"<w:p>" + text_run("Alpha beta gamma.") + picture_run("rIdZL1", 7) + "</w:p>", PNG_TYPE,
                      rel("rIdZL1", REL_IMAGE, "media/zl_image1.png"), {{"word/media/zl_image1.png", "main picture"}}};
-    PackageSpec rider{"<w:p>" + text_run("Alpha ") + ins_of(picture_run("rId7", 1), 1) + text_run("beta ") +
+    FixtureDocument rider{"<w:p>" + text_run("Alpha ") + ins_of(picture_run("rId7", 1), 1) + text_run("beta ") +
                           ins_of(picture_run("rId7", 2), 2) + text_run("gamma.") + picture_run("rIdZL1", 7) + "</w:p>",
                       PNG_TYPE, rel("rId7", REL_IMAGE, "media/image1.png") + rel("rIdZL1", REL_IMAGE, "media/zl_image1.png"),
                       {{"word/media/image1.png", "rider picture"}, {"word/media/zl_image1.png", "main picture"}}};
@@ -109,8 +109,8 @@ TEST(MediaBridge, CopiesAPictureOnceAndLinksEachPlaceOnItsOwn) {
 // A picture in a header gets a relationship in that header's own relationships part, made for it;
 // content types already there are built on.
 TEST(MediaBridge, LinksAPictureInAHeaderThroughTheHeadersOwnRelationships) {
-    PackageSpec main{"<w:p>" + text_run("Body.") + "</w:p>", "", "", {{"word/header1.xml", part_xml("hdr", "<w:p>" + text_run("Head.") + "</w:p>")}}};
-    PackageSpec rider{"<w:p>" + text_run("Body.") + "</w:p>", R"(<Default Extension="jpeg" ContentType="image/jpeg"/>)", "",
+    FixtureDocument main{"<w:p>" + text_run("Body.") + "</w:p>", "", "", {{"word/header1.xml", part_xml("hdr", "<w:p>" + text_run("Head.") + "</w:p>")}}};
+    FixtureDocument rider{"<w:p>" + text_run("Body.") + "</w:p>", R"(<Default Extension="jpeg" ContentType="image/jpeg"/>)", "",
                       {{"word/header1.xml", part_xml("hdr", "<w:p>" + text_run("Head.") + ins_of(picture_run("rId3"), 1) + "</w:p>")},
                        {"word/_rels/header1.xml.rels", testing::rels_xml(rel("rId3", REL_IMAGE, "media/image9.JPEG"))},
                        {"word/media/image9.JPEG", "header picture"}}};
@@ -137,8 +137,8 @@ TEST(MediaBridge, CopiesAChartWithItsWorkbookAndColours) {
         R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart">)"
         R"(<c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" r:id="rId8"/>)"
         R"(</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
-    PackageSpec main{"<w:p>" + text_run("Figures.") + "</w:p>", "", "", {}};
-    PackageSpec rider{"<w:p>" + text_run("Figures.") + ins_of(chart_run, 1) + "</w:p>",
+    FixtureDocument main{"<w:p>" + text_run("Figures.") + "</w:p>", "", "", {}};
+    FixtureDocument rider{"<w:p>" + text_run("Figures.") + ins_of(chart_run, 1) + "</w:p>",
                       std::string(R"(<Override PartName="/word/charts/chart1.xml" ContentType=")") + chart_type + "\"/>",
                       rel("rId8", REL_CHART, "charts/chart1.xml"),
                       {{"word/charts/chart1.xml", "<chart/>"},
@@ -171,8 +171,8 @@ TEST(MediaBridge, CopiesAChartWithItsWorkbookAndColours) {
 // Inserted words inside a rider hyperlink arrive inside a copy of it: an external address stays
 // external, with no file copied and the content types left alone; an internal link keeps its anchor.
 TEST(MediaBridge, CarriesHyperlinksAroundInsertedWords) {
-    PackageSpec main{"<w:p>" + text_run("Please see here for more.") + "</w:p>", "", "", {}};
-    PackageSpec rider{"<w:p>" + text_run("Please see ") + ins_of(text_run("the "), 1) +
+    FixtureDocument main{"<w:p>" + text_run("Please see here for more.") + "</w:p>", "", "", {}};
+    FixtureDocument rider{"<w:p>" + text_run("Please see ") + ins_of(text_run("the "), 1) +
                           R"(<w:hyperlink r:id="rId9" w:history="1">)" + ins_of(text_run("site"), 2) + "</w:hyperlink>" +
                           R"(<w:hyperlink w:anchor="_Toc1">)" + ins_of(text_run(" and index "), 3) + "</w:hyperlink>" +
                           text_run("here for more.") + "</w:p>",
@@ -225,8 +225,8 @@ TEST(MediaBridge, RefusesWhatCannotTravelAndReadsAbsoluteTargets) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.reason);
-        PackageSpec main{"<w:p>" + text_run("Text.") + "</w:p>", "", "", {}};
-        PackageSpec rider{"<w:p>" + text_run("Text.") + ins_of(test.run, 1) + "</w:p>", "", test.rels,
+        FixtureDocument main{"<w:p>" + text_run("Text.") + "</w:p>", "", "", {}};
+        FixtureDocument rider{"<w:p>" + text_run("Text.") + ins_of(test.run, 1) + "</w:p>", "", test.rels,
                           {{"word/media/image1.png", "picture"}, {"word/diagrams/data1.xml", "<data/>"}}};
         const CarrierRun run(main, rider);
         ASSERT_EQ(run.outcome.records.size(), 1u);

@@ -33,7 +33,7 @@ std::string picture_run(const std::string& id, int drawing_id) {
            R"(</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
 }
 
-TestPackage package_of(const PackageSpec& spec) {
+TestPackage package_of(const FixtureDocument& document) {
     TestPackage package;
     package
         .add("[Content_Types].xml",
@@ -43,18 +43,18 @@ TestPackage package_of(const PackageSpec& spec) {
                  R"(<Default Extension="xml" ContentType="application/xml"/>)"
                  R"(<Override PartName="/word/document.xml" )"
                  R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)" +
-                 spec.types + "</Types>")
+                 document.types + "</Types>")
         .add("_rels/.rels",
              rels_xml(R"(<Relationship Id="rId1" )"
                       R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
                       R"(Target="word/document.xml"/>)"))
-        .add("word/document.xml", document_xml(spec.body));
-    if (!spec.document_rels.empty()) package.add("word/_rels/document.xml.rels", rels_xml(spec.document_rels));
-    for (const auto& [name, bytes] : spec.entries) package.add(name, bytes);
+        .add("word/document.xml", document_xml(document.body));
+    if (!document.document_rels.empty()) package.add("word/_rels/document.xml.rels", rels_xml(document.document_rels));
+    for (const auto& [name, bytes] : document.entries) package.add(name, bytes);
     return package;
 }
 
-CarrierRun::CarrierRun(const PackageSpec& main, const PackageSpec& rider, const TransferOptions& options) {
+CarrierRun::CarrierRun(const FixtureDocument& main, const FixtureDocument& rider, const TransferOptions& options) {
     package_of(main).write(folder / "main.docx");
     package_of(rider).write(folder / "rider.docx");
     outcome = transfer_documents(folder / "rider.docx", folder / "main.docx", folder / "out.docx", {"Ann"}, options);

@@ -14,13 +14,13 @@ namespace engine::testing {
 
 // A package around a document body with further entries; `types` are extra children of the content
 // types' root, `document_rels` the relationships of the document part.
-struct PackageSpec {
+struct FixtureDocument {
     std::string body;
     std::string types;
     std::string document_rels;
     std::vector<std::pair<std::string, std::string>> entries;
 };
-TestPackage package_of(const PackageSpec& spec);
+TestPackage package_of(const FixtureDocument& document);
 // A relationships part holding these relationships.
 std::string rels_xml(const std::string& relationships);
 // A story part of another kind (w:hdr, w:footnotes, ...) around its content.
@@ -34,7 +34,7 @@ struct CarrierRun {
     TransferOutcome outcome;
     PartsMap output;
 
-    CarrierRun(const PackageSpec& main, const PackageSpec& rider, const TransferOptions& options = {});
+    CarrierRun(const FixtureDocument& main, const FixtureDocument& rider, const TransferOptions& options = {});
     // An entry of the result as bytes; empty when it has none.
     std::string entry(const std::string& name) const;
     // The records of the run's changes, by status.

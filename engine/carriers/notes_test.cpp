@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::StartsWith;
 using testing::CarrierRun;
-using testing::PackageSpec;
+using testing::FixtureDocument;
 using testing::part_xml;
 
 std::string note(const char* tag, const std::string& id, const std::string& text, const std::string& type = "") {
@@ -69,9 +69,9 @@ TEST(NotesBridge, RenumbersANewFootnoteIntoReadingOrderAboveTheSeparators) {
         const std::string body_end = "<w:p>" + text_run("Third.") + reference("footnote", test.second_id) + "</w:p>";
         const std::string shared = separators("footnote", test.first_separator, test.second_separator) +
                                    note("footnote", test.first_id, "one") + note("footnote", test.second_id, "three");
-        PackageSpec main{body_start + "<w:p>" + text_run("Second.") + "</w:p>" + body_end, "", "",
+        FixtureDocument main{body_start + "<w:p>" + text_run("Second.") + "</w:p>" + body_end, "", "",
                          {{"word/footnotes.xml", part_xml("footnotes", shared)}}};
-        PackageSpec rider{body_start + "<w:p>" + text_run("Second.") + inserted(reference("footnote", "7")) + "</w:p>" + body_end,
+        FixtureDocument rider{body_start + "<w:p>" + text_run("Second.") + inserted(reference("footnote", "7")) + "</w:p>" + body_end,
                           "", "", {{"word/footnotes.xml", part_xml("footnotes", shared + note("footnote", "7", "two"))}}};
         const CarrierRun run(main, rider);
         EXPECT_THAT(run.outcome.check, StartsWith("PASSED"));
@@ -92,9 +92,9 @@ TEST(NotesBridge, RenumbersANewFootnoteIntoReadingOrderAboveTheSeparators) {
 // endnotes part alone; a drafting note in the new endnote is cut out and reported as the endnote's.
 TEST(NotesBridge, JudgesEachKindByItsOwnPartAndCutsDraftingNotes) {
     const std::string endnotes = separators("endnote", "-1", "0");
-    PackageSpec main{"<w:p>" + text_run("Alpha.") + "</w:p><w:p>" + text_run("Beta.") + "</w:p>", "", "",
+    FixtureDocument main{"<w:p>" + text_run("Alpha.") + "</w:p><w:p>" + text_run("Beta.") + "</w:p>", "", "",
                      {{"word/endnotes.xml", part_xml("endnotes", endnotes)}}};
-    PackageSpec rider{"<w:p>" + text_run("Alpha.") + inserted(reference("endnote", "3")) + "</w:p><w:p>" + text_run("Beta.") +
+    FixtureDocument rider{"<w:p>" + text_run("Alpha.") + inserted(reference("endnote", "3")) + "</w:p><w:p>" + text_run("Beta.") +
                           inserted(reference("footnote", "2")) + "</w:p>",
                       "", "",
                       {{"word/endnotes.xml",
