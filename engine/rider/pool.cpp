@@ -489,7 +489,48 @@ std::string _where(const std::string& label, Element paragraph) {
     return label == "Main text" ? "Table" : label + " table";
 }
 
+// Whatever a plain text run may hold besides its properties.
+constexpr QName PLAIN_RUN_ITEMS[] = {w("t"),   w("tab"),           w("br"),         w("cr"),
+                                     w("noBreakHyphen"), w("softHyphen"), w("lastRenderedPageBreak")};
+
+bool _records_revision(Element properties) {
+    for (Element child = properties.first_element(); child; child = child.next_element())
+        if (child.is_any(REVISION_TAGS) || _records_revision(child)) return true;
+    return false;
+}
+
+// A paragraph of paragraph properties, proofing marks and runs of text only, none of them recording
+// a change.
+bool _plain_text_paragraph(Element paragraph) {
+    for (Element child = paragraph.first_element(); child; child = child.next_element()) {
+        if (child.is(w("pPr"))) {
+            if (_records_revision(child)) return false;
+        } else if (child.is(w("r"))) {
+            for (Element item = child.first_element(); item; item = item.next_element()) {
+                if (item.is(w("rPr"))) {
+                    if (_records_revision(item)) return false;
+                } else if (!item.is_any(PLAIN_RUN_ITEMS)) {
+                    return false;
+                }
+            }
+        } else if (!child.is(w("proofErr"))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+void shed_unread_run_properties(std::span<const Element> bodies) {
+    for (Element body : bodies)
+        for (Element paragraph = body.first_element(); paragraph; paragraph = paragraph.next_element()) {
+            if (!paragraph.is(w("p")) || !_plain_text_paragraph(paragraph)) continue;
+            for (Element run = paragraph.first_element(); run; run = run.next_element())
+                if (run.is(w("r")))
+                    if (Element properties = run.child(w("rPr"))) properties.remove();
+        }
+}
 
 const NoteFinder& inactive_finder() {
     static const NoteFinder finder({});

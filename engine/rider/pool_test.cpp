@@ -802,5 +802,44 @@ TEST(RiderPool, StaysValidWhenMoved) {
     EXPECT_EQ(u8(run_text(moved.paras[0].changes[0].runs.at(0))), "cell");
 }
 
+
+// ---- Shedding what no stage reads --------------------------------------------------------------------
+
+TEST(RiderPool, ShedsRunPropertiesOnlyOfPlainTextParagraphs) {
+    const std::string bold = "<w:b/>";
+    const struct {
+        const char* name;
+        std::string paragraph;
+        bool shed;
+    } cases[] = {
+        {"plain runs, tabs and proofing marks", p(r("One ", bold) + R"(<w:proofErr w:type="spellStart"/>)" +
+                                                  R"(<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>two</w:t></w:r>)",
+                                                  R"(<w:pStyle w:val="Body"/>)"),
+         true},
+        {"an insertion", p(r("One ", bold) + ins("A", r("two"))), false},
+        {"a deletion by anyone", p(r("One ", bold) + del("Z", r("two"))), false},
+        {"a formatting change", p(r("One ", bold + bold_change("Z"))), false},
+        {"an inserted paragraph mark", p(r("One ", bold), mark("ins", "A")), false},
+        {"a bookmark", p(R"(<w:bookmarkStart w:id="1" w:name="x"/>)" + r("One ", bold)), false},
+        {"a field", p(fld("begin") + code(" REF x ") + fld("end") + r("One ", bold)), false},
+        {"a picture", p(r("One ", bold) + "<w:r><w:rPr><w:b/></w:rPr><w:drawing/></w:r>"), false},
+        {"a comment", p(R"(<w:commentRangeStart w:id="0"/>)" + r("One ", bold)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Document part = testing::body_part(c.paragraph + table(row(cell(p(r("cell", bold))))));
+        const Element body = part.root().child(w("body"));
+        const std::u32string text = visible_text(body.child(w("p")));
+        shed_unread_run_properties(std::vector<Element>{body});
+        EXPECT_EQ(body.child(w("p")).descendants(w("rPr")).empty(), c.shed);
+        EXPECT_EQ(u8(visible_text(body.child(w("p")))), u8(text));
+        if (c.shed) {
+            EXPECT_TRUE(body.child(w("p")).child(w("pPr")).child(w("pStyle")));  // paragraph properties stay
+        }
+        // Paragraphs inside tables may be copied whole with a new row or table: they keep everything.
+        EXPECT_EQ(body.child(w("tbl")).descendants(w("rPr")).size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace engine
