@@ -40,6 +40,9 @@ std::pair<std::vector<int>, bool> _exact_either(const Matcher& visible, const Ma
 // paragraph's and row's text is read as soon as the walk has been through it, while its nodes are still
 // in the processor's cache. Items keep their document order, an outer paragraph before those inside it.
 struct MainPool::Gathered {
+    explicit Gathered(const std::set<std::string>& selected) : selected(selected) {}
+
+    const std::set<std::string>& selected;
     std::vector<Element> paras;
     std::vector<std::u32string> para_texts;
     std::vector<Element> rows;
@@ -53,7 +56,7 @@ struct MainPool::Gathered {
                 paras.push_back(child);
                 para_texts.emplace_back();
                 visit_children(child);
-                para_texts[index] = visible_text(child);
+                para_texts[index] = text_without(child, selected);
             } else if (child.is(w("tr"))) {
                 const std::size_t index = rows.size();
                 rows.push_back(child);
@@ -72,13 +75,14 @@ struct MainPool::Gathered {
     }
 };
 
-MainPool::Gathered MainPool::_gather(std::span<const Element> containers) {
-    Gathered gathered;
+MainPool::Gathered MainPool::_gather(std::span<const Element> containers, const std::set<std::string>& selected) {
+    Gathered gathered(selected);
     for (Element container : containers) gathered.visit_children(container);
     return gathered;
 }
 
-MainPool::MainPool(std::span<const Element> containers) : MainPool(_gather(containers)) {}
+MainPool::MainPool(std::span<const Element> containers, const std::set<std::string>& selected)
+    : MainPool(_gather(containers, selected)) {}
 
 MainPool::MainPool(Gathered gathered)
     : paras_(std::move(gathered.paras)),

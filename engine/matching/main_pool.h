@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,14 +15,17 @@ namespace engine {
 
 // Indexes one pool of the main document (its containers from `containers` of the parts map): every
 // paragraph and every table row at any depth, in document order, each with a matcher. Paragraphs are
-// matched by their visible text and, when the pool already holds tracked changes, also by their
-// rejected text; the two matchers number items alike (positions in `paras`), so they share used items.
+// matched by their text as it reads before the tracked changes of `selected` (the authors whose changes
+// a run carries: the rider's base text leaves theirs out too, and a result of an earlier run then reads
+// as that run found it), everyone else's changes as they show; and, when the pool already holds
+// tracked changes, also by their rejected text. The two matchers number items alike (positions in
+// `paras`), so they share used items.
 //
 // Built once per pool of a run; borrows the main document's tree, which must outlive it. The texts are
 // read when it is built, so edits made to the tree afterwards do not move its items.
 class MainPool {
 public:
-    explicit MainPool(std::span<const Element> containers);
+    explicit MainPool(std::span<const Element> containers, const std::set<std::string>& selected = {});
     MainPool(const MainPool&) = delete;
     MainPool& operator=(const MainPool&) = delete;
 
@@ -36,15 +41,15 @@ public:
     Matcher& row_matcher() { return row_matcher_; }
     const Matcher& row_matcher() const { return row_matcher_; }
 
-    // A rider paragraph's base text, matched by visible text first and, failing that, by rejected text
-    // among the paragraphs the first matcher has not used (so a paragraph differing only by tracked
-    // changes already in it is still found). The paragraph found, as a position in `paras`, is used up
+    // A rider paragraph's base text, matched by the first reading above and, failing that, by rejected
+    // text among the paragraphs the first matcher has not used (so a paragraph differing only by
+    // tracked changes already in it is still found). The paragraph found, as a position in `paras`, is used up
     // in both matchers; no value when neither finds one.
     std::optional<int> match_paragraph(std::u32string_view orig, const MatchContext& ctx);
 
 private:
     struct Gathered;
-    static Gathered _gather(std::span<const Element> containers);
+    static Gathered _gather(std::span<const Element> containers, const std::set<std::string>& selected);
     explicit MainPool(Gathered gathered);
 
     std::vector<Element> paras_;

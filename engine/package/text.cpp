@@ -69,6 +69,19 @@ void append_rejected(std::u32string& out, Element element) {
     }
 }
 
+void append_without(std::u32string& out, Element element, const std::set<std::string>& authors) {
+    if (element.is(w("r"))) {
+        append_run(out, element);
+        return;
+    }
+    for (Element child = element.first_element(); child; child = child.next_element()) {
+        if (child.is_any(SKIP_TAGS)) continue;
+        if (child.is_any(INS_TAGS) && authors.count(author_name(child)) != 0) continue;
+        if (child.is_any(DEL_TAGS) && authors.count(author_name(child)) == 0) continue;
+        append_without(out, child, authors);
+    }
+}
+
 }  // namespace
 
 std::u32string to_utf32(std::string_view utf8) {
@@ -138,6 +151,17 @@ std::u32string _reject_text(Element element) {
     std::u32string out;
     if (!element.is_element() || element.is_any(INS_TAGS) || element.is_any(SKIP_TAGS)) return out;
     append_rejected(out, element);
+    return out;
+}
+
+std::u32string text_without(Element element, const std::set<std::string>& authors) {
+    if (authors.empty()) return visible_text(element);
+    std::u32string out;
+    if (!element.is_element() || element.is_any(SKIP_TAGS)) return out;
+    if ((element.is_any(INS_TAGS) && authors.count(author_name(element)) != 0) ||
+        (element.is_any(DEL_TAGS) && authors.count(author_name(element)) == 0))
+        return out;
+    append_without(out, element, authors);
     return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::u32string visible_text(Element element);
 // The reject-all reading: inserted text left out, deleted text back in; paragraphs below the starting
 // element give nothing.
 std::u32string _reject_text(Element element);
+// The reading before these authors' tracked changes: their insertions left out and their deletions
+// read back in, everyone else's changes read as they show. With no author named it is the accept-all
+// reading.
+std::u32string text_without(Element element, const std::set<std::string>& authors);
 // Whether rejecting an inserted mark on this paragraph joins it to a paragraph after it: only when
 // the next block in its container is a paragraph (or a content control holding blocks). The last
 // paragraph of a story, of a cell or of a note, and one right before a table, keep their mark, so

@@ -43,6 +43,22 @@ TEST(TextViews, GiveTheAcceptAllAndRejectAllReadings) {
     const Element paragraph = first_paragraph(part);
     EXPECT_EQ(visible_text(paragraph), U"The new ylease");
     EXPECT_EQ(_reject_text(paragraph), U"The old xlease");
+    EXPECT_EQ(text_without(paragraph, {}), U"The new ylease");
+    EXPECT_EQ(text_without(paragraph, {"A"}), U"The old xlease");
+    EXPECT_EQ(text_without(paragraph, {"B"}), U"The new ylease");
+}
+
+// Only the named authors' changes are taken back; everyone else's read as they show.
+TEST(TextViews, ReadTheTextBeforeSomeAuthorsChanges) {
+    const Document part = body_part(
+        R"(<w:p><w:r><w:t xml:space="preserve">Rent </w:t></w:r>)"
+        R"(<w:ins w:id="1" w:author="A"><w:r><w:t xml:space="preserve">due </w:t></w:r></w:ins>)"
+        R"(<w:ins w:id="2" w:author="B"><w:r><w:t xml:space="preserve">paid </w:t></w:r></w:ins>)"
+        R"(<w:del w:id="3" w:author="A"><w:r><w:delText xml:space="preserve">late </w:delText></w:r></w:del>)"
+        R"(<w:del w:id="4" w:author="B"><w:r><w:delText xml:space="preserve">early </w:delText></w:r></w:del>)"
+        R"(<w:r><w:t>monthly</w:t></w:r></w:p>)");
+    EXPECT_EQ(text_without(first_paragraph(part), {"A"}), U"Rent paid late monthly");
+    EXPECT_EQ(text_without(first_paragraph(part), {"A", "B"}), U"Rent late early monthly");
 }
 
 TEST(RejectText, LeavesOutParagraphsBelowTheStart) {

@@ -200,7 +200,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         if (rider_containers.empty()) continue;
         RiderPool& rider_pool = rider_pools.emplace_back(pool.label, rider_containers, selected, groups, skip_notes,
                                                          finder, accepted, main_authors, main_insertions);
-        MainPool& main_pool = main_pools.emplace_back(containers(main_parts, pool.name));
+        MainPool& main_pool = main_pools.emplace_back(containers(main_parts, pool.name), selected);
         std::function<void(std::size_t, std::size_t)> paragraph_done;
         if (options.progress)
             paragraph_done = [&options, &pool](std::size_t done, std::size_t total) {

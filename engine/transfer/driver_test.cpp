@@ -380,10 +380,6 @@ int count_in(const TransferOutcome& outcome, const char* section) {
 // result must read as the rider where everything was applied, what the schema accepted before it
 // must accept after, the inputs stay as they were, and a second run over the result adds nothing.
 TEST(TransferDocumentsCorpus, EveryPairKeepsThePromises) {
-    // Two pairs still apply changes on a second run over their own result: a repeated numbered
-    // paragraph split around a new table (the Arabic pair), and paragraph joins among near-identical
-    // clauses (the stress pair). FIXME: make these runs add nothing too.
-    const std::set<std::string> not_yet_idempotent = {"poi__stress023.docx", "ptools__RP051-arabic-rtl.docx"};
     TempDir out;
     TempDir again;
     const std::filesystem::path pairs = testing::corpus_dir() / "pairs";
@@ -415,10 +411,8 @@ TEST(TransferDocumentsCorpus, EveryPairKeepsThePromises) {
 
         const TransferOutcome second = transfer_documents(rider, output, again / pair.rider, everyone(rider));
         EXPECT_THAT(second.check, StartsWith("PASSED"));
-        if (not_yet_idempotent.count(pair.rider) == 0) {
-            EXPECT_EQ(count_in(second, "applied"), 0);
-            EXPECT_EQ(second.comments_added, 0);
-        }
+        EXPECT_EQ(count_in(second, "applied"), 0);
+        EXPECT_EQ(second.comments_added, 0);
         ++transferred;
     }
     EXPECT_GT(transferred, 60);

@@ -295,9 +295,12 @@ void Transfer::_insert_table(Element table) {
     if (const std::optional<std::string> problem = editor.problems(std::span<const Element>(&table, 1), true))
         return fail(*problem);
 
-    // The nearest block before the table that the main document has: blank paragraphs with no
-    // counterpart are passed over, anything else without one leaves the table without a place.
+    // The nearest block before the table that the main document has: new paragraphs and empty
+    // lines the author added where they were placed (a line left out is passed over), and the
+    // table goes after as many blank paragraphs there as the rider has before it. Anything else
+    // without a counterpart leaves the table without a place.
     Element anchor;
+    int blanks = 0;
     for (Element sibling = table.previous_element(); sibling && !anchor; sibling = sibling.previous_element()) {
         if (sibling.is(w("p"))) {
             const auto found = rider.index_of.find(sibling);
@@ -305,14 +308,18 @@ void Transfer::_insert_table(Element table) {
             const RiderPara& before = rider.paras[static_cast<std::size_t>(found->second)];
             if (const auto matched = para_match.find(before.index); matched != para_match.end() && matched->second) {
                 anchor = *matched->second;
-            } else if (before.is_new()) {
+            } else if (before.is_new() || added_lines_.contains(before.index)) {
                 const auto placed = placed_new.find(before.index);
-                if (placed == placed_new.end()) break;
-                anchor = placed->second;
+                if (placed != placed_new.end())
+                    anchor = placed->second;
+                else if (before.is_new())
+                    break;
             } else if (!blank(before.orig)) {
                 const std::optional<Element> match = match_para(before.index);
                 if (!match) break;
                 anchor = *match;
+            } else {
+                ++blanks;
             }
         } else if (sibling.is(w("tbl"))) {
             const std::vector<Element> rows = rows_of(sibling);
@@ -324,10 +331,11 @@ void Transfer::_insert_table(Element table) {
         }
     }
     if (!anchor) return fail(NO_TABLE_PLACE_REASON);
-    if (_table_there(table, anchor)) return;
+    Element point = transfer_internal::past_blanks(anchor, blanks);
+    if (_table_there(table, point)) return;
 
     Cloned made = editor.clone_table(table, anchor.is(w("p")) ? anchor : Element(), anchor);
-    _table_result(table, anchor.insert_after(std::move(made.copy)), made.note);
+    _table_result(table, point.insert_after(std::move(made.copy)), made.note);
 }
 
 bool Transfer::_table_there(Element table, Element after) {

@@ -186,9 +186,9 @@ TEST(TransferTables, InsertsANewTableRightAfterWhatPrecedesIt) {
         std::vector<std::u32string> texts;  // the result's paragraphs, every change accepted
         std::size_t new_tables;
     } cases[] = {
-        // Blank lines between the paragraph and the table are passed over, and stay after the table.
+        // Blank lines between the paragraph and the table stay before it, as in the rider.
         {"after a paragraph and blank lines", p(INTRO) + blank + blank + p(CLOSE),
-         p(INTRO) + blank + blank + new_table() + p(CLOSE), texts({{intro}, table_texts, {U"", U"", close}}), 1},
+         p(INTRO) + blank + blank + new_table() + p(CLOSE), texts({{intro, U"", U""}, table_texts, {close}}), 1},
         {"a paragraph typed after a new table follows it", p(INTRO) + p(CLOSE),
          p(INTRO) + p(CLOSE) + new_table() + typed_after,
          texts({{intro, close}, table_texts, {U"The tenant pays both."}}), 1},

@@ -16,6 +16,7 @@ namespace {
 
 using transfer_internal::blank;
 using transfer_internal::is_pending;
+using transfer_internal::past_blanks;
 using transfer_internal::to_review;
 
 // Blank once every tracked change in it is rejected: nothing but whitespace would remain.
@@ -48,6 +49,15 @@ std::vector<Element> text_marks(Element target) {
     for (Element mark : target.descendants_any(MARKS))
         if (!mark.parent().is_any(PROPERTY_PARENTS)) out.push_back(mark);
     return out;
+}
+
+// The element after a mark, past what holds no text (bookmarks, comment ranges): the next mark of a
+// chain when it is one.
+Element after_mark(Element mark) {
+    static constexpr QName MARKS[] = {w("ins"), w("moveTo"), w("del"), w("moveFrom")};
+    Element next = mark.next_element();
+    while (next && !next.is_any(MARKS) && runs_text(next).empty()) next = next.next_element();
+    return next;
 }
 
 const char* mark_kind(Element mark) { return mark.is_any(INS_TAGS) ? "ins" : "del"; }
@@ -335,12 +345,7 @@ void Transfer::_new_paragraph(RiderPara& paragraph) {
         neighbour = first;
     } else {
         neighbour = anchor.element.is(w("p")) ? anchor.element : Element();
-        point = anchor.element;
-        for (int skipped = 0; skipped < anchor.blanks; ++skipped) {
-            const Element next = point.next_element();
-            if (!next.is(w("p")) || !blank(visible_text(next))) break;
-            point = next;
-        }
+        point = past_blanks(anchor.element, anchor.blanks);
         if (const Element empty = _typed_into(paragraph, point)) {
             fill(empty);
             return;
@@ -398,12 +403,7 @@ void Transfer::_added_line(const RiderPara& paragraph, const AuthorDate& by) {
     const Anchor anchor = _find_anchor(paragraph);
     if (anchor.how != Anchor::How::after || !anchor.element) return;
     _seen(anchor.element);
-    Element point = anchor.element;
-    for (int skipped = 0; skipped < anchor.blanks; ++skipped) {
-        const Element next = point.next_element();
-        if (!next.is(w("p")) || !blank(visible_text(next))) break;
-        point = next;
-    }
+    const Element point = past_blanks(anchor.element, anchor.blanks);
     Change& record = _record(Kind::new_para, by, paragraph);
     auto inserted_by = [&](Element holder) {
         for (Element mark = holder.child(w("pPr")).child(w("rPr")).first_element(); mark; mark = mark.next_element())
@@ -470,7 +470,7 @@ std::vector<std::pair<Change*, Element>> Transfer::_already_there(Element target
         present[{kind, author, normalise(runs_text(marks[i]))}].push_back(marks[i]);
         std::u32string chain = runs_text(marks[i]);
         for (std::size_t j = i + 1; j < marks.size(); ++j) {
-            if (marks[j] != marks[j - 1].next_element() || mark_kind(marks[j]) != kind ||
+            if (marks[j] != after_mark(marks[j - 1]) || mark_kind(marks[j]) != kind ||
                 author_date(marks[j]).author != author)
                 break;
             chain += runs_text(marks[j]);

@@ -185,6 +185,51 @@ TEST(Transfer, CarriesTheEmptyLinesTheAuthorAdded) {
     }
 }
 
+// A second run over a result finds each change where the first run put it, and so applies nothing
+// and asks nothing new: the result's paragraphs read as they did before the author's changes, so a
+// paragraph the first run added (or shortened) does not take the place of its counterpart; a
+// deletion struck out in pieces around a bookmark is one; and a table typed after empty lines the
+// author added follows them, as in the rider.
+TEST(Transfer, FindsOnASecondRunEverythingTheFirstRunDid) {
+    const std::string head = "18.33.030 Standards for accessory dwelling units.";
+    const std::string zone = "The unit is located in an R-1, R-2, or C-G zoning district.";
+    const std::string numbered = "1. The unit is located in an R-1, R-2, C-G zoning district.";
+    const std::string new_table = R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid>)"
+                                  R"(<w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:trPr><w:ins w:id="80" )"
+                                  R"(w:author="Ann" w:date="2026-11-03T10:15:00Z"/></w:trPr><w:tc><w:p>)" +
+                                  testing::mark_inserted() + ins("Rent") + "</w:p></w:tc></w:tr></w:tbl>";
+    const std::string bookmarked = R"(<w:p><w:bookmarkStart w:id="7" w:name="_Toc1"/>)" + r("18.33.060") +
+                                   R"(<w:bookmarkEnd w:id="7"/>)" + r(" Converted parking.") + "</w:p>";
+    const std::u32string intro = to_utf32(INTRO), close = to_utf32(CLOSE);
+    const struct {
+        const char* what;
+        std::string main, rider;
+        std::vector<std::u32string> texts;  // every change accepted
+    } cases[] = {
+        {"a new paragraph more like the rider's than the paragraph it edits",
+         p(head) + p("A. " + zone) + p(CLOSE),
+         p(head) + "<w:p>" + r("The unit is located in an R-1, R-2, ") + del("or ") + r("C-G") +
+             ins(", PUD, or PUD-X", "Ann", 3) + r(" zoning district.") + "</w:p>" + "<w:p>" + testing::mark_inserted() +
+             ins(numbered, "Ann", 4) + "</w:p>" + p(CLOSE),
+         {to_utf32(head), U"A. The unit is located in an R-1, R-2, C-G, PUD, or PUD-X zoning district.",
+          to_utf32(numbered), close}},
+        {"a deletion around a bookmark", p(INTRO) + bookmarked + p(CLOSE),
+         p(INTRO) + "<w:p>" + del("18.33.060 Converted parking.") + "</w:p>" + p(CLOSE), {intro, U"", close}},
+        {"a new table after an empty line added", p(INTRO) + p(CLOSE),
+         "<w:p>" + testing::mark_inserted() + r(INTRO) + "</w:p><w:p/>" + new_table + p(CLOSE),
+         {intro, U"", U"Rent", close}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const TransferRun run(test.main, test.rider);
+        expect_placed(run, test.texts);
+        EXPECT_EQ(run.count(Status::review), 0);
+        const TransferRun::SecondRun again = run.again();
+        EXPECT_EQ(again.review, 0);
+        EXPECT_EQ(again.comments, 0);
+    }
+}
+
 TEST(Transfer, TypesTextIntoTheMatchingEmptyCell) {
     auto table = [](const std::string& second_cell) {
         return "<w:tbl><w:tr><w:tc>" + p("Rent") + "</w:tc><w:tc>" + second_cell + "</w:tc></w:tr></w:tbl>";

@@ -86,6 +86,7 @@ TransferRun::SecondRun TransferRun::again() const {
     const TransferOutcome second =
         transfer_documents(folder / "rider.docx", folder / "out.docx", folder / "again.docx", {"Ann"});
     SecondRun counts;
+    counts.comments = second.comments_added;
     for (const Change& record : second.records) {
         counts.applied += record.status == Status::applied;
         counts.review += record.status == Status::review;

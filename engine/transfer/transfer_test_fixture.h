@@ -54,6 +54,7 @@ struct TransferRun {
     struct SecondRun {
         int applied = 0;
         int review = 0;
+        int comments = 0;  // review comments added
     };
     SecondRun again() const;
 };
