@@ -45,8 +45,11 @@ struct ReaderFree {
 
 // One parser setting for every part, read whole or element by element. Whitespace-only text is
 // content (no NOBLANKS); huge parts are allowed; entities are never expanded (no NOENT), no DTD is
-// loaded and nothing is fetched; libxml2 must not print.
-constexpr int PARSE_OPTIONS = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// loaded and nothing is fetched; libxml2 must not print. Text shorter than two pointers (most
+// attribute values: "20", "Arial", "00B11D45") is kept inside its node instead of a block of its own
+// (COMPACT), which libxml2's own functions for changing and freeing text all know of.
+constexpr int PARSE_OPTIONS =
+    XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 constexpr const char* DOCUMENT_TYPE_REFUSED = " declares a document type, which Word documents never do.";
 constexpr const char* NESTED_TOO_DEEP = " nests its elements more than 1,000 levels deep, which Word documents never do.";
