@@ -26,11 +26,12 @@ test: deps
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
 
-# The same tests built with ThreadSanitizer instead (the engine runs on the desktop's worker threads).
+# The same tests built with ThreadSanitizer instead (the engine runs on the desktop's worker threads),
+# told what it cannot see in glibc and Qt (tools/tsan.supp).
 tsan: deps
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=Debug -DCORVALEN_TSAN=ON -DCORVALEN_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/tsan -j $(JOBS)
-	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/tsan && TSAN_OPTIONS=suppressions=$(CURDIR)/tools/tsan.supp ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets, built with clang's libFuzzer and the sanitizers, each run for FUZZ_TIME seconds
 # (all at once, one process each) from the shared corpus. Findings land in $(BUILD)/fuzz/findings/.

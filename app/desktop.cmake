@@ -19,9 +19,10 @@ set(CORVALEN_ICONS ${CORVALEN_RESOURCE_OUT}/corvalen_icon.png ${CORVALEN_RESOURC
     ${CORVALEN_RESOURCE_OUT}/corvalen_icon_44.png)
 set(CORVALEN_GUIDE "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Corvalen User Guide.pdf")
 set(CORVALEN_PICTURES ${CMAKE_BINARY_DIR}/screenshots)
-# Build-time runs of the tools: no display, and no leak report from a sanitized tool ending the build.
+# Build-time runs of the tools: no display, no leak report from a sanitized tool ending the build, and
+# ThreadSanitizer told to leave Qt's own threads alone.
 set(CORVALEN_TOOL_ENV ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-    APPDATA=${CMAKE_BINARY_DIR}/tool-settings)
+    TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp APPDATA=${CMAKE_BINARY_DIR}/tool-settings)
 
 add_executable(corvalen-icons render_icons.cpp)
 target_link_libraries(corvalen-icons PRIVATE Qt6::Gui Qt6::Svg project_options)

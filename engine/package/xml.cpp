@@ -612,6 +612,7 @@ void Document::Free::operator()(_xmlDoc* doc) const noexcept {
 Document::~Document() = default;
 
 Document Document::parse(std::string_view bytes, const std::string& label) {
+    initialise_xml();
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (context == nullptr || context->sax == nullptr) throw XmlError("Not enough memory to read " + label + ".");
     // Office parts never carry a document type; one that does is damaged or hostile. Its entities,
@@ -689,9 +690,15 @@ std::vector<std::string> Document::xpath_strings(const char* expression) const {
     return values;
 }
 
-void initialise_xml() { xmlInitParser(); }
+void initialise_xml() {
+    // libxml2 sets up its globals on first use without a lock; two threads parsing their first part at
+    // once would both do it. Every entry that parses calls this, so no program has to remember it.
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
 
 bool scan_elements(std::string_view bytes, const std::function<void(Element)>& visit) {
+    initialise_xml();
     // The reader offers no hook before a document type's entities are declared and used, so a part
     // is scanned only when its prolog plainly has none; any other is left to the whole parse, which
     // stops at the declaration.

@@ -191,7 +191,8 @@ private:
     std::unique_ptr<_xmlDoc, Free> doc_;
 };
 
-// Prepares libxml2 once, before any thread parses; each program's main calls it first.
+// Prepares libxml2, once per process whoever calls first; every parse calls it, so calling it early
+// (as the programs' mains do) only moves that moment.
 void initialise_xml();
 
 // From now on a document let go is kept whole, still reachable, until the process ends, instead of
