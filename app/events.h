@@ -4,6 +4,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -36,12 +37,16 @@ private:
     std::deque<Event> events_;
 };
 
-// Starts tasks on short-lived threads that do not keep the process alive: each task's event, or an
-// "error" event when it throws (logged first, on the task's thread), goes onto the shared queue. The
-// queue and the count of running tasks are shared with the threads, so a task that outlives the
-// window still has somewhere to post.
+// Starts tasks on short-lived threads of STACK_BYTES stack each, which do not keep the process alive:
+// each task's event, or an "error" event when it throws (logged first, on the task's thread), goes
+// onto the shared queue. The queue and the count of running tasks are shared with the threads, so a
+// task that outlives the window still has somewhere to post.
 class TaskRunner {
 public:
+    // The stack of each task's thread. A part may nest its elements up to 1,000 levels, and some walks
+    // over such a tree take over half a megabyte of stack, more than some systems give a new thread.
+    static constexpr std::size_t STACK_BYTES = std::size_t{8} << 20;
+
     TaskRunner();
 
     // Runs `task` on a new thread and returns at once.

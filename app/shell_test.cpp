@@ -2,13 +2,22 @@
 #include <fstream>
 #include <iterator>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
 #include <QTest>
 
 #include "app/app.h"
 #include "app/app_test_support.h"
+#include "app/events.h"
 #include "app/failures.h"
 #include "app/settings.h"
 #include "engine/package/errors.h"
+#include "engine/package/test_docx.h"
+#include "engine/transfer/driver.h"
 
 namespace app::test {
 namespace {
@@ -21,6 +30,22 @@ std::string read_bytes(const std::filesystem::path& path) {
 void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The size of the stack the calling thread was given.
+std::size_t stack_size() {
+#ifdef _WIN32
+    ULONG_PTR low = 0, high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return static_cast<std::size_t>(high - low);
+#else
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+    return size;
+#endif
 }
 
 template <typename Failure>
@@ -153,6 +178,43 @@ private slots:
         window.background("_read_main", []() -> Event { throw std::runtime_error("disk full"); });
         QVERIFY(wait_for_tasks(window));
         QCOMPARE(seen, QStringList({"read", "error _read_main: Something went wrong: disk full"}));
+    }
+
+    // A part may nest its elements up to 1,000 levels, and some of the engine's walks then take over
+    // half a megabyte of stack: each task runs on a stack of its own size, whatever the system gives
+    // a new thread, and carries a change through documents nested just under the limit.
+    void tasksHaveTheirOwnStackForDocumentsNestedNearTheLimit() {
+        Scratch scratch;
+        // The document, its body, 994 levels of content controls, then a paragraph, a run and its text.
+        std::string open, close;
+        for (int level = 0; level < 497; ++level) {
+            open += "<w:sdt><w:sdtContent>";
+            close += "</w:sdtContent></w:sdt>";
+        }
+        const std::filesystem::path main = scratch.path() / "main.docx", rider = scratch.path() / "rider.docx";
+        engine::testing::TestPackage::word(open + "<w:p><w:r><w:t>The rent is due each month.</w:t></w:r></w:p>" + close)
+            .write(main);
+        engine::testing::TestPackage::word(
+            open + "<w:p><w:r><w:t>The rent is due </w:t></w:r>"
+                   R"(<w:ins w:id="1" w:author="Ann" w:date="2024-01-01T00:00:00Z"><w:r><w:t>on the first day of </w:t></w:r></w:ins>)"
+                   "<w:r><w:t>each month.</w:t></w:r></w:p>" + close)
+            .write(rider);
+
+        TaskRunner runner;
+        std::size_t stack = 0;
+        runner.run("_deep", [&] {
+            stack = stack_size();
+            engine::TransferOutcome outcome =
+                engine::transfer_documents(rider, main, scratch.path() / "out.docx", {"Ann"});
+            return Event{"done", outcome.check, {}, {}};
+        });
+        QVERIFY(wait_until([&] { return runner.running() == 0; }));
+        const std::optional<Event> event = runner.events().take();
+        QVERIFY(event.has_value());
+        QVERIFY2(event->kind == "done", event->failure ? friendly_error(event->failure).c_str() : "");
+        QVERIFY2(std::any_cast<std::string>(event->payload).starts_with("PASSED"),
+                 std::any_cast<std::string>(event->payload).c_str());
+        QVERIFY(stack >= TaskRunner::STACK_BYTES);
     }
 
     void theWindowStartsWithItsTitleSizesAndFirstStatus() {
