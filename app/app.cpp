@@ -17,7 +17,12 @@
 #include "app/platform.h"
 #include "app/rename_page.h"
 #include "app/transfer_page.h"
+#include "engine/package/xml.h"
 #include "engine/results/report.h"
+
+#ifdef CORVALEN_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 namespace app {
 namespace {
@@ -31,6 +36,15 @@ std::optional<QPixmap> icon_at(const std::string& name) {
 }
 
 }  // namespace
+
+void prepare_process() {
+    engine::initialise_xml();
+#ifdef CORVALEN_MIMALLOC
+    // Linked ahead of the C library, mimalloc serves every allocation of the process, Qt's and
+    // libxml2's included; naming it here is what keeps the linker from dropping it.
+    static_cast<void>(mi_version());
+#endif
+}
 
 Dialogs system_dialogs() {
     Dialogs dialogs;
@@ -71,8 +85,8 @@ App::App(Dialogs dialogs_in, QWidget* parent) : QMainWindow(parent), dialogs(std
         setWindowIcon(QIcon(*icon));
         QApplication::setWindowIcon(QIcon(*icon));  // every window opened later takes it too
     }
-    resize(1180, 780);
-    setMinimumSize(980, 700);
+    resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    setMinimumSize(SMALLEST_WIDTH, SMALLEST_HEIGHT);
 
     // 2. to 4. Settings, then the Word user.
     settings = load_settings();

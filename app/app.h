@@ -36,6 +36,10 @@ struct Dialogs {
 // The system's own dialogs and message boxes.
 Dialogs system_dialogs();
 
+// What every program with this window does first, before any thread starts: libxml2 made ready for
+// the background tasks, and the allocator of the Linux build (app/CMakeLists.txt) kept on the link.
+void prepare_process();
+
 // The one main window. Only its thread touches widgets, window state and `settings`; background
 // tasks hand back their outcome as events, drained ten times a second.
 class App : public QMainWindow {

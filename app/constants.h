@@ -19,6 +19,12 @@ inline constexpr const char* FEEDBACK_EMAIL = CORVALEN_FEEDBACK_EMAIL;
 inline constexpr const char* GUIDE_NAME = "Corvalen User Guide.pdf";
 inline constexpr const char* DEFAULT_IGNORE = "[NTD, [Note to draft, [Drafting note";
 
+// The window's starting size and the smallest it can be made, in pixels.
+inline constexpr int WINDOW_WIDTH = 1180;
+inline constexpr int WINDOW_HEIGHT = 780;
+inline constexpr int SMALLEST_WIDTH = 980;
+inline constexpr int SMALLEST_HEIGHT = 700;
+
 // Named colours, as RGB hex.
 inline constexpr const char* INK = "#1E2B4A";          // header band; selected tab text
 inline constexpr const char* PAGE = "#EEF1F6";         // window and page background, status line

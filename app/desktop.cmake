@@ -34,7 +34,7 @@ add_custom_command(OUTPUT ${CORVALEN_ICONS}
     COMMENT "Rendering the icons")
 
 add_executable(corvalen-pictures pictures.cpp)
-target_link_libraries(corvalen-pictures PRIVATE corvalen_app project_options)
+target_link_libraries(corvalen-pictures PRIVATE corvalen_app_scripted project_options)
 set(CORVALEN_PICTURE_STAMP ${CORVALEN_PICTURES}/pictures.stamp)
 add_custom_command(OUTPUT ${CORVALEN_PICTURE_STAMP}
     COMMAND ${CORVALEN_TOOL_ENV} $<TARGET_FILE:corvalen-pictures> ${CORVALEN_PICTURES}

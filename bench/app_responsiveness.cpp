@@ -14,12 +14,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include "app/app.h"
+#include "app/scripted.h"
 #include "app/transfer_page.h"
-#include "engine/package/xml.h"
 
 namespace {
 
@@ -47,16 +46,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    engine::initialise_xml();
+    // Set up as the application itself is, its allocator included.
+    app::prepare_process();
     QApplication application(argc, argv);
-    QTemporaryDir scratch;
-    qputenv("APPDATA", scratch.path().toUtf8());
-
-    app::Dialogs dialogs;
-    dialogs.ask_yes_no = [](QWidget*, const QString&, const QString&) { return true; };
-    dialogs.error = dialogs.info = dialogs.warning = [](QWidget*, const QString&, const QString&) {};
-    app::App window(dialogs);
-    window.show();
+    app::scripted::Window scripted;
+    app::App& window = scripted.app();
     app::TransferPage& page = window.transfer_page();
     // The first paint loads the fonts and polishes every widget once; that is start-up, not a task.
     QElapsedTimer warm;
