@@ -1,6 +1,7 @@
 // Shared test support of the application.
 #include "app/app_test_support.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
 namespace app::test {
@@ -21,7 +22,9 @@ Scratch::~Scratch() {
         qunsetenv("APPDATA");
 }
 
-std::filesystem::path Scratch::path() const { return from_qt(dir_.path()); }
+// In the system's own form, as the window shows paths: Qt's temporary folder reads C:/Users/… on Windows,
+// the window C:\Users\….
+std::filesystem::path Scratch::path() const { return from_qt(QDir::toNativeSeparators(dir_.path())); }
 
 Dialogs answering(std::shared_ptr<Answers> answers) {
     Dialogs dialogs;

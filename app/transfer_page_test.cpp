@@ -18,7 +18,8 @@ namespace {
 
 using engine::testing::TestPackage;
 
-std::filesystem::path examples() { return std::filesystem::path(CORVALEN_SOURCE_DIR) / "examples"; }
+// Absolute as the window makes the paths it is given: under Wine the source folder's /work/… is Z:\work\….
+std::filesystem::path examples() { return std::filesystem::absolute(std::filesystem::path(CORVALEN_SOURCE_DIR) / "examples"); }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -75,7 +76,7 @@ private slots:
         QCOMPARE(window.ui().out_field->text(), QString());
 
         // The same file reached through a link is the same file, though its path reads differently.
-        std::filesystem::create_symlink(main, folder / "link.docx");
+        engine::testing::make_link(main, folder / "link.docx");
         window.page().set_rider(folder / "link.docx");
         QVERIFY(window.settle());
         QCOMPARE(window.app->status(),
@@ -133,9 +134,9 @@ private slots:
         QCOMPARE(window.page().out_path(), saved / "Lease v4.docx");
         QCOMPARE(window.app->status(), "Results will be saved in " + to_qt(saved) + " from now on.");
         // The key the application does not know is still there, in its place; the folder, removed and
-        // set again, comes after it.
+        // set again, comes after it (as a JSON string: a Windows path's back-slashes are escaped).
         QCOMPARE(q(settings_text(load_settings())),
-                 "{\n  \"shade\": \"blue\",\n  \"save_folder\": \"" + to_qt(saved) + "\"\n}");
+                 "{\n  \"shade\": \"blue\",\n  \"save_folder\": " + q(Settings(to_qt(saved).toStdString()).dump()) + "\n}");
     }
 
     void describesTheDocumentsAndTheirAuthors() {
