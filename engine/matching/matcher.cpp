@@ -10,6 +10,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include "engine/matching/per_thread.h"
 #include "engine/matching/sequence_matcher.h"
 #include "engine/package/text.h"
 #include "engine/package/vocabulary.h"
@@ -165,7 +166,7 @@ int _intern(auto& ids, std::u32string_view word) {
 double similarity(std::u32string_view a, std::u32string_view b) {
     if (a.empty() || b.empty()) return 0.0;
     if (std::min(a.size(), b.size()) < static_cast<std::size_t>(SHORT_TEXT)) return similarity_ratio(a, b);
-    thread_local WordIds ids;
+    WordIds& ids = per_thread<WordIds>();
     const auto [a_words, b_words] = ids.of(a, b);
     return similarity_ratio(a_words, b_words);
 }

@@ -6,6 +6,8 @@
 #include <climits>
 #include <numeric>
 
+#include "engine/matching/per_thread.h"
+
 namespace engine {
 
 namespace {
@@ -36,15 +38,9 @@ double _ratio(int matches, int length) {
     return 2.0 * matches / length;
 }
 
-SequenceMatcher<char32_t>& _char_matcher() {
-    thread_local SequenceMatcher<char32_t> matcher;
-    return matcher;
-}
+SequenceMatcher<char32_t>& _char_matcher() { return per_thread<SequenceMatcher<char32_t>>(); }
 
-SequenceMatcher<int>& _word_matcher() {
-    thread_local SequenceMatcher<int> matcher;
-    return matcher;
-}
+SequenceMatcher<int>& _word_matcher() { return per_thread<SequenceMatcher<int>>(); }
 
 }  // namespace
 
