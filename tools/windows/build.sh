@@ -36,6 +36,10 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 for setting in QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1; do
     env -u DISPLAY wine reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f </dev/null >/dev/null 2>&1
 done
+# Windows has Segoe UI, the window's font, and Wine has not: it falls back to a serif face in which the
+# text fields drew no text. The screenshot sees DejaVu Sans under that name instead.
+env -u DISPLAY wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /d "DejaVu Sans" /f \
+    </dev/null >/dev/null 2>&1
 # A network share for the tests: Wine serves \\localhost\corvalen from a folder of the build.
 mkdir -p "$OUT/share" "$WINEPREFIX/dosdevices/unc/localhost"
 ln -sfn "$OUT/share" "$WINEPREFIX/dosdevices/unc/localhost/corvalen"

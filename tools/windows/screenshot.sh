@@ -6,6 +6,8 @@ exe=$1
 picture=$2
 mkdir -p "$(dirname "$picture")"
 rm -f "$picture"
+# The prefix's desktop, started for the tests with no display, cannot open a window on this one.
+wineserver -k 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
     cd "$(dirname "$1")"
     wine "$1" -platform windows </dev/null >/dev/null 2>&1 &
