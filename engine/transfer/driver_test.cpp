@@ -116,10 +116,12 @@ TEST(TransferDocuments, RunsBesideOthersOnWorkerThreads) {
     std::vector<TransferOutcome> outcomes(2);
     RenameResult renamed;
     std::vector<std::thread> workers;
-    for (TransferOutcome& outcome : outcomes)
-        workers.emplace_back([&] {
-            outcome = transfer_documents(examples() / "rider.docx", examples() / "main.docx", folder / "out.docx",
-                                         {"Ann Example", "Ben Sample"});
+    // Each result has its own name: on Windows a file being replaced by one run cannot be replaced by
+    // another at the same moment.
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        workers.emplace_back([&, i] {
+            outcomes[i] = transfer_documents(examples() / "rider.docx", examples() / "main.docx",
+                                             folder / ("out" + std::to_string(i) + ".docx"), {"Ann Example", "Ben Sample"});
         });
     workers.emplace_back([&] {
         renamed = rename_authors(examples() / "rider.docx", folder / "renamed.docx", {"Ann Example"}, "Ann", std::nullopt);
@@ -127,7 +129,8 @@ TEST(TransferDocuments, RunsBesideOthersOnWorkerThreads) {
     for (std::thread& worker : workers) worker.join();
     for (const TransferOutcome& outcome : outcomes) EXPECT_THAT(outcome.check, StartsWith("PASSED"));
     EXPECT_THAT(renamed.check, StartsWith("PASSED"));
-    EXPECT_EQ(paragraphs(folder / "out.docx"), paragraphs(examples() / "rider.docx"));
+    for (const char* out : {"out0.docx", "out1.docx"})
+        EXPECT_EQ(paragraphs(folder / out), paragraphs(examples() / "rider.docx"));
     EXPECT_GT(document_authors(Package::open(folder / "renamed.docx")).count("Ann"), 0u);
 }
 
