@@ -459,8 +459,10 @@ void MediaBridge::finish(ExtraMap& extra) {
     };
     std::vector<Found> references;
     std::vector<Found> drawings;
-    for (const auto& [name, part] : main_parts_)
-        each_element(part.root(), [&](Element element) {
+    for (const auto& named : main_parts_) {
+        // Named apart: clang before 16 cannot capture a structured binding in a lambda.
+        const std::string& name = named.first;
+        each_element(named.second.root(), [&](Element element) {
             for (const Attribute& attribute : element.attributes()) {
                 if (std::string_view(attribute.name.ns) == R_NS) {
                     if (const std::optional<std::size_t> index = marked(attribute.value, REF_MARK); index && *index < pending_.size())
@@ -471,6 +473,7 @@ void MediaBridge::finish(ExtraMap& extra) {
                 }
             }
         });
+    }
     const auto by_index = [](const Found& a, const Found& b) { return a.index < b.index; };
     std::stable_sort(references.begin(), references.end(), by_index);
     std::stable_sort(drawings.begin(), drawings.end(), by_index);
