@@ -119,6 +119,14 @@ private:
         for (Element child = element.first_element(); child; child = child.next_element()) {
             if (request_.fingerprints != nullptr)
                 add_fingerprint(*request_.part, child, element, *request_.fingerprints);
+            if (is_properties(child)) {
+                // Settings, never content: a paragraph a damaged part hides in them is no paragraph of
+                // the document (a split copies it with the properties of every piece, and rejecting
+                // keeps only the last piece's), though the revisions in them count.
+                if (request_.fingerprints != nullptr)
+                    collect_fingerprints(*request_.part, child, *request_.fingerprints);
+                continue;
+            }
             Above below = above;
             if (child.is(w("p"))) {
                 below.owner = -1;

@@ -144,8 +144,11 @@ TEST(TransferSplits, PassesOverAParagraphInsideAnothersProperties) {
                               p("The Landlord shall insure the building.") +
                               "<w:p>" + r("The Tenant shall not keep ") + ins("any ") +
                               r("animals on the premises at any time.") + "</w:p>" + p(CLOSE));
-    // The self-check may find the hidden paragraph copied with the properties of both pieces; what
-    // counts is that the run, the check and the review comments read only trees that are still there.
+    // Both pieces carry a copy of the properties, the hidden paragraph with them; rejecting the new
+    // mark joins the pieces under the last one's properties, which are the paragraph's own, so the
+    // self-check passes.
+    EXPECT_THAT(run.outcome.check, StartsWith("PASSED"));
+    EXPECT_EQ(run.rejected(), run.main_rejected());
     ASSERT_EQ(run.records(Kind::para_split).size(), 1u);
     EXPECT_EQ(run.records(Kind::para_split)[0]->status, Status::applied);
     for (const Change* record : run.records())
