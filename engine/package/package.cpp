@@ -320,8 +320,9 @@ void write_package(const Package& main_package, const std::filesystem::path& out
         throw os_failure(reason_of(error));
     };
 
-    // libzip reads every source when the archive is closed, so the bytes must live until then.
-    std::deque<std::string> contents;
+    // libzip reads every source when the archive is closed, so the bytes must live until then. A story
+    // part goes in as the pieces it was written in, never as one block of its whole size.
+    std::deque<std::vector<std::string>> contents;
     std::vector<std::string> written;
     for (std::size_t i = 0; i < main.names().size(); ++i) {
         const std::string& entry = main.names()[i];
@@ -329,17 +330,18 @@ void write_package(const Package& main_package, const std::filesystem::path& out
         if (zip_stat_index(main.raw(), i, 0, &stat) != 0)
             throw PackageError(PackageError::Kind::damaged, display_path(main_path) + " is damaged: its entry " +
                                                                 entry + " can't be read.");
-        const std::string* bytes = nullptr;
+        zip_source_t* source = nullptr;
         if (const Document* tree = main_parts.find(entry)) {
-            contents.push_back(tree->serialise());
-            bytes = &contents.back();
+            std::vector<zip_buffer_fragment_t> fragments;
+            for (std::string& piece : contents.emplace_back(tree->serialise_pieces()))
+                fragments.push_back({reinterpret_cast<zip_uint8_t*>(piece.data()), piece.size()});
+            source = zip_source_buffer_fragment(out.get(), fragments.data(), fragments.size(), 0);
         } else if (const std::string* replacement = extra.find(entry)) {
-            bytes = replacement;
+            source = zip_source_buffer(out.get(), replacement->data(), replacement->size(), 0);
+        } else {
+            // Passed through as stored: not inflated, not recompressed.
+            source = zip_source_zip(out.get(), main.raw(), i, 0, 0, -1);
         }
-        zip_source_t* source = bytes != nullptr
-                                   ? zip_source_buffer(out.get(), bytes->data(), bytes->size(), 0)
-                                   // Passed through as stored: not inflated, not recompressed.
-                                   : zip_source_zip(out.get(), main.raw(), i, 0, 0, -1);
         if (source == nullptr) fail();
         const zip_int64_t index = zip_file_add(out.get(), entry.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {

@@ -673,6 +673,32 @@ std::string Document::serialise() const {
     return std::string(as_char(out), static_cast<std::size_t>(size));
 }
 
+std::vector<std::string> Document::serialise_pieces() const {
+    constexpr std::size_t PIECE = std::size_t{1} << 20;
+    doc_->standalone = 1;
+    std::vector<std::string> pieces;
+    const xmlOutputWriteCallback write = [](void* user, const char* bytes, int length) -> int {
+        auto& out = *static_cast<std::vector<std::string>*>(user);
+        try {
+            for (int done = 0; done < length;) {
+                if (out.empty() || out.back().size() == PIECE) out.emplace_back().reserve(PIECE);
+                const int take = std::min(length - done, static_cast<int>(PIECE - out.back().size()));
+                out.back().append(bytes + done, static_cast<std::size_t>(take));
+                done += take;
+            }
+        } catch (...) {
+            return -1;  // out of memory: the save fails below
+        }
+        return length;
+    };
+    // The settings of serialise(): UTF-8, no indenting, the declaration.
+    xmlSaveCtxt* context = xmlSaveToIO(write, nullptr, &pieces, "UTF-8", 0);
+    if (context == nullptr) throw XmlError("The document could not be written as XML.");
+    const long written = xmlSaveDoc(context, doc_.get());
+    if (xmlSaveClose(context) < 0 || written < 0) throw XmlError("The document could not be written as XML.");
+    return pieces;
+}
+
 std::vector<std::string> Document::xpath_strings(const char* expression) const {
     std::unique_ptr<xmlXPathContext, XPathContextFree> context(xmlXPathNewContext(doc_.get()));
     static constexpr struct {

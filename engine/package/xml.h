@@ -179,6 +179,9 @@ public:
     Detached create_text(std::string_view text) const;
     // UTF-8 with the declaration version 1.0, encoding UTF-8, standalone "yes"; never re-indented.
     std::string serialise() const;
+    // The same bytes in pieces of at most a mebibyte, none of them empty, for a large part written out
+    // whole: it never needs one block of its size, nor a copy of it.
+    std::vector<std::string> serialise_pieces() const;
     // The string values of the nodes an XPath expression selects; the prefixes w, r, w14, mc, wp are
     // bound to their usual namespaces whatever the part itself uses.
     std::vector<std::string> xpath_strings(const char* expression) const;

@@ -99,6 +99,27 @@ TEST(XmlSerialise, WritesStandaloneDeclarationWithoutReindenting) {
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a>\n  <b>\xC3\xA9</b><c/></a>\n");
 }
 
+// A large part is written in pieces that join up to exactly what serialise() writes, escapes,
+// characters outside ASCII and a piece boundary inside a character included.
+TEST(XmlSerialise, WritesALargePartInPiecesOfTheSameBytes) {
+    std::string body;
+    for (int i = 0; i < 40000; ++i)
+        body += "<w:p><w:r><w:t xml:space=\"preserve\">" + std::to_string(i) + " \xC3\xA9 &amp; &#13; \xE5\xAE\x8B</w:t></w:r></w:p>";
+    for (const std::string& snippet : {std::string("<w:p/>"), body}) {
+        const Document part = testing::body_part(snippet);
+        const std::vector<std::string> pieces = part.serialise_pieces();
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_FALSE(pieces[i].empty());
+            // Every piece but the last is full.
+            EXPECT_EQ(pieces[i].size() == std::size_t{1} << 20, i + 1 < pieces.size()) << i;
+            joined += pieces[i];
+        }
+        EXPECT_EQ(joined, part.serialise());
+        EXPECT_EQ(pieces.size() > 1, snippet.size() > std::size_t{1} << 20);
+    }
+}
+
 TEST(XmlSerialise, WritesAnElementAsItsPartWritesIt) {
     const struct {
         const char* element;   // the first child of the body
