@@ -51,6 +51,12 @@ std::vector<Element> text_marks(Element target) {
     return out;
 }
 
+// The deletion of the paragraph's mark, when the main document has that mark: a mark the selected
+// authors inserted and deleted again never reached it, so there is nothing to join.
+std::optional<AuthorDate> join_to_carry(const RiderPara& paragraph) {
+    return paragraph.mark_ins ? std::nullopt : paragraph.mark_del;
+}
+
 // The element after a mark, past what holds no text (bookmarks, comment ranges): the next mark of a
 // chain when it is one.
 Element after_mark(Element mark) {
@@ -86,7 +92,10 @@ void Transfer::_find_added_lines() {
     // empty one without changes whose own mark is inserted is a line the author added; so is the last
     // one, which keeps the original mark, when the chain starts at a paragraph with text (Enter
     // pressed at its end: rejecting joins them all back into it). Chains with text after their
-    // start are split paragraphs, handled elsewhere.
+    // start are split paragraphs, handled elsewhere. A mark inserted and deleted again joins the
+    // paragraph after it to the one it ends once accepted: when that one is carried (it has text or
+    // is new) it stands for both, and the chain stops; a blank one is carried by nothing, and the
+    // paragraph after it stands for the line.
     auto empty_line = [&](const RiderPara& para) {
         if (para.skip || para.mark_del || para.is_new() || !blank(para.orig) || rider.group_of.contains(para.index))
             return false;
@@ -99,7 +108,7 @@ void Transfer::_find_added_lines() {
             continue;
         const bool from_text = !blank(head.orig);
         const RiderPara* previous = &head;
-        while (previous->mark_ins) {
+        while (previous->mark_ins && (!previous->mark_del || (blank(previous->orig) && !previous->is_new()))) {
             Element block = previous->element.next_element();
             while (block && !block.is(w("p")) && !block.is(w("tbl"))) block = block.next_element();
             const auto found = rider.index_of.find(block);
@@ -137,7 +146,7 @@ void Transfer::run(const std::function<void(std::size_t, std::size_t)>& paragrap
             _added_line(paragraph, added->second);
         else if (paragraph.is_new())
             _new_paragraph(paragraph);
-        else if (has_changes || paragraph.mark_del || paragraph.pfmt)
+        else if (has_changes || join_to_carry(paragraph) || paragraph.pfmt)
             _edit_paragraph(paragraph);
 
         if (const auto notes = notes_by_para.find(index); notes != notes_by_para.end()) {
@@ -511,7 +520,8 @@ void Transfer::_edit_paragraph(RiderPara& paragraph) {
     }
     if (!target) {
         _fail(changes, NO_MATCH_REASON);
-        if (paragraph.mark_del) to_review(_record(Kind::para_join, *paragraph.mark_del, paragraph), NO_MATCH_REASON);
+        if (const std::optional<AuthorDate> join = join_to_carry(paragraph))
+            to_review(_record(Kind::para_join, *join, paragraph), NO_MATCH_REASON);
         if (paragraph.pfmt) {
             Change& record = _record(Kind::pformat, {paragraph.pfmt->author, paragraph.pfmt->date}, paragraph);
             record.text = to_utf32(describe_delta(property_delta(paragraph.pfmt->before, paragraph.pfmt->current)));
@@ -557,17 +567,17 @@ void Transfer::_edit_paragraph(RiderPara& paragraph) {
     }
     _check_and_apply(main_paragraph, working);
 
-    if (paragraph.mark_del) {
-        Change& record = _record(Kind::para_join, *paragraph.mark_del, paragraph);
+    if (const std::optional<AuthorDate> join = join_to_carry(paragraph)) {
+        Change& record = _record(Kind::para_join, *join, paragraph);
         record.anchor = main_paragraph;
         bool deleted_already = false;
         for (Element mark = main_paragraph.child(w("pPr")).child(w("rPr")).first_element(); mark; mark = mark.next_element())
-            if (mark.is_any(DEL_TAGS) && author_date(mark).author == paragraph.mark_del->author) deleted_already = true;
+            if (mark.is_any(DEL_TAGS) && author_date(mark).author == join->author) deleted_already = true;
         if (deleted_already) {
             record.status = Status::already;
             record.reason = MARK_ALREADY_REASON;
         } else {
-            editor.mark_paragraph_deleted(main_paragraph, paragraph.mark_del->author, paragraph.mark_del->date);
+            editor.mark_paragraph_deleted(main_paragraph, join->author, join->date);
             record.status = Status::applied;
         }
     }

@@ -156,6 +156,8 @@ TEST(Transfer, CarriesTheEmptyLinesTheAuthorAdded) {
     const std::string broken = "<w:p>" + testing::mark_inserted() + r(INTRO) + "</w:p>";
     const std::string added_line = "<w:p>" + testing::mark_inserted() + "</w:p>";
     const std::string kept_mark_line = "<w:p/>";
+    const std::string inserted_and_deleted = R"(<w:pPr><w:rPr><w:ins w:id="92" w:author="Ann"/>)"
+                                             R"(<w:del w:id="93" w:author="Ann"/></w:rPr></w:pPr>)";
     auto typed = [](const char* text, bool mark) {
         return "<w:p>" + (mark ? testing::mark_inserted() : std::string()) + ins(text) + "</w:p>";
     };
@@ -174,6 +176,15 @@ TEST(Transfer, CarriesTheEmptyLinesTheAuthorAdded) {
          {intro, close, U"", U""}, 2},
         {"Enter before a table", p(INTRO) + table + p(CLOSE), broken + kept_mark_line + table + p(CLOSE),
          {intro, U"", U"Rent", close}, 1},
+        // Accepting joins the line after a break inserted and deleted again to the paragraph before it:
+        // a new one stands for both, and the line is no line of its own; a blank one is carried by
+        // nothing, and the line after it is the one the author added.
+        {"a new paragraph whose break was deleted again", p(INTRO) + p(CLOSE),
+         broken + "<w:p>" + inserted_and_deleted + ins("This is added.") + "</w:p>" + kept_mark_line + p(CLOSE),
+         {intro, U"This is added.", close}, 1},
+        {"a blank line whose break was deleted again", p(INTRO) + kept_mark_line + p(CLOSE),
+         p(INTRO) + "<w:p>" + inserted_and_deleted + "</w:p>" + added_line + kept_mark_line + p(CLOSE),
+         {intro, U"", U"", close}, 1},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);

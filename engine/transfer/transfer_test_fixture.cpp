@@ -1,6 +1,8 @@
 // The shared fixture of the transfer's tests.
 #include "engine/transfer/transfer_test_fixture.h"
 
+#include <utility>
+
 #include "engine/package/tables.h"
 #include "engine/package/text.h"
 #include "engine/results/self_check.h"
@@ -57,8 +59,14 @@ std::vector<const Change*> TransferRun::records(Kind kind) const {
 Element TransferRun::body() const { return output.find("word/document.xml")->root().child(w("body")); }
 
 std::vector<std::u32string> TransferRun::texts() const {
+    // A paragraph whose mark is deleted runs on into the next one, as a word processor shows it.
     std::vector<std::u32string> out;
-    for (Element paragraph : body().descendants(w("p"))) out.push_back(visible_text(paragraph));
+    std::u32string text;
+    for (Element paragraph : body().descendants(w("p"))) {
+        text += visible_text(paragraph);
+        if (!paragraph.child(w("pPr")).child(w("rPr")).child(w("del"))) out.push_back(std::exchange(text, U""));
+    }
+    if (!text.empty()) out.push_back(text);
     return out;
 }
 

@@ -37,7 +37,8 @@ struct TransferRun {
     std::vector<const Change*> records() const;
     // Of the records, those of one kind.
     std::vector<const Change*> records(Kind kind) const;
-    // The result's paragraphs at any depth with every change accepted, in document order.
+    // The result's paragraphs at any depth with every change accepted, in document order: one whose
+    // mark is deleted joined to the next.
     std::vector<std::u32string> texts() const;
     // The result's table rows at any depth with every change accepted, as main_row_text reads them.
     std::vector<std::u32string> rows() const;
