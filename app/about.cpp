@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "app/constants.h"
 #include "app/look.h"
+#include "app/platform.h"
 #include "app/settings.h"
 #include "engine/results/report.h"
 
@@ -41,13 +42,9 @@ int char_width(QWidget* widget, int characters) {
 // Writes `text` as UTF-8 without a byte-order mark, with the platform's line ends; the operating
 // system's reason when it cannot.
 std::optional<QString> write_text(const std::filesystem::path& path, const QString& text) {
-    QByteArray bytes = text.toUtf8();
-#ifdef _WIN32
-    bytes.replace("\n", "\r\n");
-    std::FILE* file = _wfopen(path.c_str(), L"wb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-#endif
+    const QByteArray bytes = text.toUtf8();
+    // Text mode gives the platform's line ends.
+    std::FILE* file = open_file(path, "w");
     if (file == nullptr) return QString::fromLocal8Bit(std::strerror(errno));
     const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file) ==
                          static_cast<std::size_t>(bytes.size());

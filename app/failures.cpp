@@ -11,14 +11,9 @@
 
 #include <cxxabi.h>
 
+#include "app/platform.h"
 #include "app/settings.h"
 #include "engine/package/errors.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#endif
 
 namespace app {
 namespace {
@@ -33,23 +28,8 @@ std::string type_name(const std::type_info& type) {
     return name;
 }
 
-bool has_console() {
-#ifdef _WIN32
-    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-#else
-    return fcntl(2, F_GETFD) != -1;
-#endif
-}
-
 std::string local_time_stamp() {
-    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &now);
-#else
-    localtime_r(&now, &parts);
-#endif
+    const std::tm parts = local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
     char stamp[32];
     const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
     return std::string(stamp, length);
@@ -121,7 +101,7 @@ std::string failure_details(const std::exception_ptr& failure, const std::string
 
 void log_error(const std::string& details) {
     const std::lock_guard<std::mutex> lock(log_mutex);
-    if (has_console()) {
+    if (has_error_stream()) {
         std::cerr << details << std::flush;
         if (std::cerr) return;
         std::cerr.clear();

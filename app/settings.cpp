@@ -9,11 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "app/platform.h"
 
 namespace app {
 namespace {
@@ -23,31 +19,7 @@ constexpr const char* OLD_SETTINGS_NAME = "plenwick_settings.json";
 constexpr const char* OLDEST_SETTINGS_NAME = "velmarsh_settings.json";
 
 // APPDATA, or no value when it is unset or empty.
-std::optional<std::filesystem::path> appdata() {
-#ifdef _WIN32
-    const wchar_t* value = _wgetenv(L"APPDATA");
-    if (value == nullptr || *value == L'\0') return std::nullopt;
-#else
-    const char* value = std::getenv("APPDATA");
-    if (value == nullptr || *value == '\0') return std::nullopt;
-#endif
-    return std::filesystem::path(value);
-}
-
-bool writable_folder(const std::filesystem::path& folder) {
-#ifdef _WIN32
-    // Folder permissions on Windows are ACLs that the access flags do not see: try to make a file.
-    const std::filesystem::path probe = folder / ("~corvalen_probe_" + std::to_string(GetCurrentProcessId()));
-    std::ofstream file(probe);
-    if (!file) return false;
-    file.close();
-    std::error_code ignored;
-    std::filesystem::remove(probe, ignored);
-    return true;
-#else
-    return access(folder.c_str(), W_OK) == 0;
-#endif
-}
+std::optional<std::filesystem::path> appdata() { return environment_folder("APPDATA"); }
 
 std::optional<Settings> read_settings_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -93,7 +65,7 @@ std::filesystem::path data_folder() {
         if (std::filesystem::is_directory(folder, error)) return folder;
     }
     const std::filesystem::path here = app_folder();
-    if (writable_folder(here)) return here;
+    if (may_write_in(here)) return here;
     return from_qt(QDir::homePath());
 }
 

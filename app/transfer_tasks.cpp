@@ -10,6 +10,7 @@
 
 #include "app/failures.h"
 #include "app/look.h"
+#include "app/platform.h"
 #include "engine/package/census.h"
 #include "engine/package/errors.h"
 #include "engine/package/package.h"
@@ -33,11 +34,7 @@ long long word_count(std::u32string_view text) {
 
 void write_report(const std::filesystem::path& path, const std::string& text) {
     // Text mode gives the platform's line ends.
-#ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"w");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "w");
-#endif
+    std::FILE* file = open_file(path, "w");
     if (file == nullptr) throw std::system_error(errno, std::generic_category(), path.string());
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int error = errno;
