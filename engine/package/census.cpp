@@ -30,7 +30,7 @@ std::map<std::string, int> count_authors(Element root) {
 std::map<std::string, Activity> author_activity(const Package& package) {
     std::map<std::string, Activity> activity;
     {
-        // The story parts of load_parts, in its order, read element by element: counting needs no tree,
+        // The story parts of load_parts, in its order, scanned element by element: counting needs no tree,
         // and the rider's tree is built anew by the transfer anyway. A part that cannot be read so is
         // parsed whole, which refuses it as load_parts does.
         const ZipReader& archive = package.archive();
@@ -38,8 +38,8 @@ std::map<std::string, Activity> author_activity(const Package& package) {
         for (const std::size_t index : story_entries(archive)) {
             const std::string bytes = archive.read(index);
             std::map<std::string, int> counts;
-            const bool scanned = scan_elements(bytes, [&counts](Element element) {
-                if (element.is_any(REVISION_TAGS)) ++counts[author_date(element).author];
+            const bool scanned = scan_elements(bytes, [&counts](const ScannedElement& element) {
+                if (element.is_any(REVISION_TAGS)) ++counts[author_name(element.attribute(w("author")))];
             });
             if (!scanned)
                 counts = count_authors(Document::parse(bytes, archive.names()[index] + " in " + shown).root());

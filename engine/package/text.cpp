@@ -212,8 +212,9 @@ std::string excerpt(std::u32string_view text, int n) {
     return to_utf8(shown);
 }
 
-std::string author_name(Element element) {
-    std::optional<std::string> author = element.attribute(w("author"));
+std::string author_name(Element element) { return author_name(element.attribute(w("author"))); }
+
+std::string author_name(std::optional<std::string> author) {
     if (!author) return "Unknown";
     // Most names start with a letter; only the rest need decoding to be found blank.
     if (!author->empty() && static_cast<unsigned char>(author->front()) > ' ' &&

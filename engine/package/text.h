@@ -57,6 +57,8 @@ AuthorDate author_date(Element revision);
 // The w:author of a revision or comment; "Unknown" when it is absent, empty or only whitespace, so a
 // blank name is listed, chosen and written like a missing one.
 std::string author_name(Element element);
+// The same for the value of a w:author attribute, no value when there is none.
+std::string author_name(std::optional<std::string> author);
 
 // A number written with `places` decimals and a full stop, whatever the locale: the desktop sets the
 // locale from the environment, and a German one would otherwise make "0.4" into "0,4".

@@ -1,9 +1,11 @@
 // The XML layer over libxml2: the one file that includes it.
 #include "engine/package/xml.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <climits>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -13,7 +15,6 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
-#include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -38,9 +39,6 @@ struct XPathObjectFree {
 };
 struct XmlFree {
     void operator()(xmlChar* text) const noexcept { xmlFree(text); }
-};
-struct ReaderFree {
-    void operator()(xmlTextReader* reader) const noexcept { xmlFreeTextReader(reader); }
 };
 
 // One parser setting for every part, read whole or element by element. Whitespace-only text is
@@ -723,28 +721,84 @@ void initialise_xml() {
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-bool scan_elements(std::string_view bytes, const std::function<void(Element)>& visit) {
-    initialise_xml();
-    // The reader offers no hook before a document type's entities are declared and used, so a part
-    // is scanned only when its prolog plainly has none; any other is left to the whole parse, which
-    // stops at the declaration.
-    if (!_plain_prolog(bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    // libxml2's reader builds each node as the parser meets it, with the same settings as a whole
-    // read, and frees it again once it has moved on: a part of any size costs a few nodes of memory.
-    std::unique_ptr<xmlTextReader, ReaderFree> reader(
-        xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, PARSE_OPTIONS));
-    if (reader == nullptr) return false;
-    bool root = false;
-    int status = 0;
-    while ((status = xmlTextReaderRead(reader.get())) == 1) {
-        const int type = xmlTextReaderNodeType(reader.get());
-        if (type == XML_READER_TYPE_DOCUMENT_TYPE) return false;
-        if (type != XML_READER_TYPE_ELEMENT) continue;
-        if (xmlTextReaderDepth(reader.get()) >= MAX_NESTING) return false;
-        root = true;
-        visit(Element(xmlTextReaderCurrentNode(reader.get())));
+bool ScannedElement::is(QName name) const {
+    return same_text(as_char(local_), name.local) && same_text(uri_ != nullptr ? as_char(uri_) : "", name.ns);
+}
+
+bool ScannedElement::is_any(std::span<const QName> names) const {
+    for (const QName& name : names)
+        if (is(name)) return true;
+    return false;
+}
+
+std::optional<std::string> ScannedElement::attribute(QName name) const {
+    // libxml2 hands each attribute over as five pointers: local name, prefix, URI, value, value's end.
+    for (int i = 0; i < attribute_count_; ++i) {
+        const xmlChar* const* attribute = attributes_ + 5 * i;
+        if (std::strcmp(as_char(attribute[0]), name.local) != 0) continue;
+        if (std::strcmp(attribute[2] != nullptr ? as_char(attribute[2]) : "", name.ns) != 0) continue;
+        return std::string(as_char(attribute[3]), static_cast<std::size_t>(attribute[4] - attribute[3]));
     }
-    return status == 0 && root;
+    return std::nullopt;
+}
+
+bool scan_elements(std::string_view bytes, const std::function<void(const ScannedElement&)>& visit) {
+    initialise_xml();
+    // A part is scanned only when its prolog plainly declares no document type; any other is left to
+    // the whole parse, which stops at the declaration with its own message.
+    if (!_plain_prolog(bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
+    if (context == nullptr || context->sax == nullptr) return false;
+    // Only the start and end of elements are handled: no node is built, no text kept. Without a
+    // document type the only entities are XML's own five, so they are replaced in attribute values
+    // (NOENT), which gives each value as the tree would hold it.
+    struct Scan {
+        const std::function<void(const ScannedElement&)>* visit;
+        int depth = 0;
+        bool refused = false;  // a document type or nesting past the limit
+        std::exception_ptr failure = nullptr;
+    } scan{&visit, 0, false, nullptr};
+    std::memset(context->sax, 0, sizeof *context->sax);
+    context->sax->initialized = XML_SAX2_MAGIC;
+    context->_private = &scan;
+    context->sax->internalSubset = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+        auto* parser = static_cast<xmlParserCtxt*>(user);
+        static_cast<Scan*>(parser->_private)->refused = true;
+        xmlStopParser(parser);
+    };
+    context->sax->startElementNs = [](void* user, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
+                                      const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
+        auto* parser = static_cast<xmlParserCtxt*>(user);
+        Scan& state = *static_cast<Scan*>(parser->_private);
+        if (state.depth++ >= MAX_NESTING) {
+            state.refused = true;
+            xmlStopParser(parser);
+            return;
+        }
+        try {
+            (*state.visit)(ScannedElement(local, uri, attribute_count, attributes));
+        } catch (...) {
+            // Nothing may unwind through the parser's own frames.
+            state.failure = std::current_exception();
+            xmlStopParser(parser);
+        }
+    };
+    context->sax->endElementNs = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+        --static_cast<Scan*>(static_cast<xmlParserCtxt*>(user)->_private)->depth;
+    };
+    // Fed from the bytes a piece at a time, so the parser never holds a copy of the whole part.
+    std::string_view rest = bytes;
+    const auto feed = [](void* source, char* buffer, int size) {
+        std::string_view& left = *static_cast<std::string_view*>(source);
+        const std::size_t count = std::min(left.size(), static_cast<std::size_t>(size));
+        std::memcpy(buffer, left.data(), count);
+        left.remove_prefix(count);
+        return static_cast<int>(count);
+    };
+    xmlDoc* built = xmlCtxtReadIO(context.get(), feed, nullptr, &rest, nullptr, nullptr, PARSE_OPTIONS | XML_PARSE_NOENT);
+    xmlFreeDoc(built);  // none: nothing was asked to build one
+    if (scan.failure) std::rethrow_exception(scan.failure);
+    return !scan.refused && context->wellFormed != 0 && context->disableSAX == 0;
 }
 
 void remove_each(const std::vector<Element>& elements) {

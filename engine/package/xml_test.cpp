@@ -15,6 +15,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
+constexpr QName REVISION_NAMES[] = {w("ins"), w("del")};
+
 constexpr const char* X_BOUND =
     R"(<x:document xmlns:x="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
     R"(<x:body><x:p><x:r><x:t>one</x:t></x:r></x:p></x:body></x:document>)";
@@ -61,8 +63,39 @@ TEST(XmlParse, RefusesAnEntityBombBeforeItExpands) {
                 ::testing::ThrowsMessage<XmlError>(
                     "word/document.xml declares a document type, which Word documents never do."));
     int visited = 0;
-    EXPECT_FALSE(scan_elements(bomb, [&](Element) { ++visited; }));
+    EXPECT_FALSE(scan_elements(bomb, [&](const ScannedElement&) { ++visited; }));
     EXPECT_EQ(visited, 0);
+}
+
+// A scan names each element and gives its attributes with the values the parsed tree holds:
+// references replaced, white space in values as the parser normalises it, names by namespace
+// whatever the prefix, the first of two spellings of one name.
+TEST(XmlScan, GivesEachElementWithTheAttributesOfTheTree) {
+    const std::string part =
+        R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+        R"(xmlns:v="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+        R"(<w:ins w:id="1" w:author="Ann &amp; Bob &lt;AB&gt; &#x41;&#66;" w:date="2024-01-01T00:00:00Z"/>)"
+        R"(<v:del v:author="line&#10;feed	tab
+break" author="plain"/><w:p/><w:ins/><x:ins xmlns:x="other" x:author="X"/>)"
+        R"(<w:ins w:author="first" v:author="second"/></w:body></w:document>)";
+    const Document tree = Document::parse(part, "word/document.xml");
+    std::vector<Element> elements = {tree.root()};
+    for (Element element : tree.root().descendants_any(std::vector<QName>{w("body"), w("ins"), w("del"), w("p"), {"other", "ins"}}))
+        elements.push_back(element);
+    std::size_t seen = 0;
+    EXPECT_TRUE(scan_elements(part, [&](const ScannedElement& scanned) {
+        ASSERT_LT(seen, elements.size());
+        const Element element = elements[seen++];
+        for (const QName name : {w("document"), w("body"), w("ins"), w("del"), w("p"), QName{"other", "ins"}})
+            EXPECT_EQ(scanned.is(name), element.is(name));
+        EXPECT_EQ(scanned.is_any(REVISION_NAMES), element.is_any(REVISION_NAMES));
+        for (const QName name : {w("author"), w("date"), w("id"), plain("author"), QName{"other", "author"}})
+            EXPECT_EQ(scanned.attribute(name), element.attribute(name)) << name.local;
+    }));
+    EXPECT_EQ(seen, elements.size());
+    EXPECT_EQ(elements[2].attribute(w("author")), "Ann & Bob <AB> AB");
+    // What the visitor throws comes out of the scan, never through the parser.
+    EXPECT_THROW(scan_elements(part, [](const ScannedElement&) { throw std::runtime_error("stop"); }), std::runtime_error);
 }
 
 // Every walk over a tree may recurse once per level: a part nested past the limit is refused while it
@@ -84,12 +117,12 @@ TEST(XmlParse, RefusesElementsNestedPastTheLimit) {
         EXPECT_THAT([&] { Document::parse(part, "word/document.xml"); },
                     ::testing::ThrowsMessage<XmlError>("word/document.xml nests its elements more than 1,000 levels "
                                                        "deep, which Word documents never do."));
-        EXPECT_FALSE(scan_elements(part, [](Element) {}));
+        EXPECT_FALSE(scan_elements(part, [](const ScannedElement&) {}));
     }
     const std::string deepest = nested(1000);
     EXPECT_EQ(Document::parse(deepest, "word/document.xml").root().descendants(w("sdtContent")).size(), 499u);
     int elements = 0;
-    EXPECT_TRUE(scan_elements(deepest, [&](Element) { ++elements; }));
+    EXPECT_TRUE(scan_elements(deepest, [&](const ScannedElement&) { ++elements; }));
     EXPECT_EQ(elements, 1000);
 }
 
