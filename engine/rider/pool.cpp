@@ -520,15 +520,53 @@ bool _plain_text_paragraph(Element paragraph) {
     return true;
 }
 
+// Leaves a plain text paragraph with its properties and, between its proofing marks, one run each
+// holding the same text: neighbouring runs become one, and so do the neighbouring w:t inside it.
+void _merge_runs(Element paragraph) {
+    Element kept;  // the run the next neighbouring run joins
+    for (Element child = paragraph.first_child(); child;) {
+        Element next = child.next_sibling();
+        if (child.is(w("r"))) {
+            if (Element properties = child.child(w("rPr"))) properties.remove();
+            if (kept && kept.next_sibling() == child) {
+                while (Element item = child.first_child()) kept.append(item.remove());
+                child.remove();
+            } else {
+                kept = child;
+            }
+        } else {
+            kept = Element();
+        }
+        child = next;
+    }
+    for (Element run = paragraph.first_element(); run; run = run.next_element()) {
+        if (!run.is(w("r"))) continue;
+        for (Element item = run.first_child(); item;) {
+            Element next = item.next_sibling();
+            if (item.is(w("t")) && next.is(w("t"))) {
+                item.set_content(item.content() + next.content());
+                next.remove();
+                continue;  // the same w:t may take the one after too
+            }
+            item = next;
+        }
+    }
+}
+
+// A table no tracked change of anyone's touches, at any depth: none of it is ever copied.
+bool _untouched_table(Element table) { return table.descendants_any(REVISION_TAGS).empty(); }
+
 }  // namespace
 
-void shed_unread_run_properties(std::span<const Element> bodies) {
+void shed_unread_markup(std::span<const Element> bodies) {
     for (Element body : bodies)
-        for (Element paragraph = body.first_element(); paragraph; paragraph = paragraph.next_element()) {
-            if (!paragraph.is(w("p")) || !_plain_text_paragraph(paragraph)) continue;
-            for (Element run = paragraph.first_element(); run; run = run.next_element())
-                if (run.is(w("r")))
-                    if (Element properties = run.child(w("rPr"))) properties.remove();
+        for (Element block = body.first_element(); block; block = block.next_element()) {
+            if (block.is(w("p"))) {
+                if (_plain_text_paragraph(block)) _merge_runs(block);
+            } else if (block.is(w("tbl")) && _untouched_table(block)) {
+                for (Element paragraph : block.descendants(w("p")))
+                    if (_plain_text_paragraph(paragraph)) _merge_runs(paragraph);
+            }
         }
 }
 

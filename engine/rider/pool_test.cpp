@@ -805,39 +805,49 @@ TEST(RiderPool, StaysValidWhenMoved) {
 
 // ---- Shedding what no stage reads --------------------------------------------------------------------
 
-TEST(RiderPool, ShedsRunPropertiesOnlyOfPlainTextParagraphs) {
+TEST(RiderPool, ShedsRunPropertiesAndJoinsRunsOnlyOfPlainTextParagraphs) {
     const std::string bold = "<w:b/>";
+    const std::string plain = r("One ", bold) + r("two", bold) + R"(<w:proofErr w:type="spellStart"/>)" +
+                              R"(<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:t> four</w:t></w:r>)" + r("!");
     const struct {
         const char* name;
-        std::string paragraph;
-        bool shed;
+        std::string body;
+        int runs_after;  // of the first paragraph; -1 when it stays as it was
     } cases[] = {
-        {"plain runs, tabs and proofing marks", p(r("One ", bold) + R"(<w:proofErr w:type="spellStart"/>)" +
-                                                  R"(<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>two</w:t></w:r>)",
-                                                  R"(<w:pStyle w:val="Body"/>)"),
-         true},
-        {"an insertion", p(r("One ", bold) + ins("A", r("two"))), false},
-        {"a deletion by anyone", p(r("One ", bold) + del("Z", r("two"))), false},
-        {"a formatting change", p(r("One ", bold + bold_change("Z"))), false},
-        {"an inserted paragraph mark", p(r("One ", bold), mark("ins", "A")), false},
-        {"a bookmark", p(R"(<w:bookmarkStart w:id="1" w:name="x"/>)" + r("One ", bold)), false},
-        {"a field", p(fld("begin") + code(" REF x ") + fld("end") + r("One ", bold)), false},
-        {"a picture", p(r("One ", bold) + "<w:r><w:rPr><w:b/></w:rPr><w:drawing/></w:r>"), false},
-        {"a comment", p(R"(<w:commentRangeStart w:id="0"/>)" + r("One ", bold)), false},
+        {"plain runs, tabs and proofing marks", p(plain, R"(<w:pStyle w:val="Body"/>)"), 2},
+        {"in a table no change touches", table(row(cell(p(plain)))), 2},
+        {"an insertion", p(r("One ", bold) + ins("A", r("two"))), -1},
+        {"a deletion by anyone", p(r("One ", bold) + del("Z", r("two"))), -1},
+        {"a formatting change", p(r("One ", bold + bold_change("Z"))), -1},
+        {"an inserted paragraph mark", p(r("One ", bold), mark("ins", "A")), -1},
+        {"a bookmark", p(R"(<w:bookmarkStart w:id="1" w:name="x"/>)" + r("One ", bold)), -1},
+        {"a field", p(fld("begin") + code(" REF x ") + fld("end") + r("One ", bold)), -1},
+        {"a picture", p(r("One ", bold) + "<w:r><w:rPr><w:b/></w:rPr><w:drawing/></w:r>"), -1},
+        {"a comment", p(R"(<w:commentRangeStart w:id="0"/>)" + r("One ", bold)), -1},
+        // Rows or the whole table may be copied with a change: every paragraph of it keeps everything.
+        {"in a table a change touches", table(row(cell(p(plain))) + row(cell(p(r("x"))), row_mark("ins", "A"))), -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Document part = testing::body_part(c.paragraph + table(row(cell(p(r("cell", bold))))));
+        const Document part = testing::body_part(c.body);
         const Element body = part.root().child(w("body"));
-        const std::u32string text = visible_text(body.child(w("p")));
-        shed_unread_run_properties(std::vector<Element>{body});
-        EXPECT_EQ(body.child(w("p")).descendants(w("rPr")).empty(), c.shed);
-        EXPECT_EQ(u8(visible_text(body.child(w("p")))), u8(text));
-        if (c.shed) {
-            EXPECT_TRUE(body.child(w("p")).child(w("pPr")).child(w("pStyle")));  // paragraph properties stay
+        const Element paragraph = body.descendants(w("p")).front();
+        const std::string before = paragraph.serialise();
+        const std::u32string text = visible_text(body);
+        shed_unread_markup(std::vector<Element>{body});
+        EXPECT_EQ(u8(visible_text(body)), u8(text));
+        if (c.runs_after < 0) {
+            EXPECT_EQ(paragraph.serialise(), before);
+        } else {
+            EXPECT_EQ(paragraph.children(w("r")).size(), static_cast<std::size_t>(c.runs_after));
+            EXPECT_TRUE(paragraph.descendants(w("rPr")).empty());
+            EXPECT_EQ(paragraph.children(w("r")).front().children(w("t")).size(), 1u);
+            EXPECT_EQ(u8(visible_text(paragraph)), "One two\tthree four!");
         }
-        // Paragraphs inside tables may be copied whole with a new row or table: they keep everything.
-        EXPECT_EQ(body.child(w("tbl")).descendants(w("rPr")).size(), 1u);
+        // Paragraph properties stay.
+        if (c.body.find("pStyle") != std::string::npos) {
+            EXPECT_TRUE(paragraph.child(w("pPr")).child(w("pStyle")));
+        }
     }
 }
 

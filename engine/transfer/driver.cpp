@@ -131,7 +131,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     // Read. The trees are declared before everything that borrows them, so they are freed last.
     tell(TransferProgress::Stage::reading);
     const PartsMap rider_parts = load_parts(rider);
-    shed_unread_run_properties(containers(rider_parts, "body"));
+    shed_unread_markup(containers(rider_parts, "body"));
     PartsMap main_parts = load_parts(main);
     // Whatever compares with the documents as read is taken from these trees before anything edits
     // them, so neither package is read twice; the untracked comparison reads the main text from the
