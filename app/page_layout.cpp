@@ -1,7 +1,5 @@
-// The two-panel page.
+// The two-panel page and the numbered steps.
 #include "app/page_layout.h"
-
-#include <QHBoxLayout>
 
 #include "app/look.h"
 
@@ -15,6 +13,67 @@ TwoPanels two_panels() {
     row->addWidget(panels.left, 5);
     row->addWidget(panels.right, 6);
     return panels;
+}
+
+Step numbered_step(const QString& number, const QString& title, int rows, const QMargins& margins) {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(margins);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    QLabel* digit = styled_label(number, "Step");
+    digit->ensurePolished();
+    digit->setFixedWidth(digit->fontMetrics().horizontalAdvance("00"));
+    grid->addWidget(digit, 0, 0, rows, 1, Qt::AlignTop | Qt::AlignLeft);
+    grid->setColumnMinimumWidth(1, 8);
+    auto* title_row = new QHBoxLayout;
+    title_row->setSpacing(0);
+    title_row->addWidget(styled_label(title, "StepTitle"));
+    title_row->addStretch(1);
+    grid->addLayout(title_row, 0, 2);
+    grid->setColumnStretch(2, 1);
+    return {grid, title_row};
+}
+
+QLineEdit* read_only_field() {
+    auto* field = new QLineEdit;
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    return field;
+}
+
+FileStep file_step(const QString& number, const QString& title, const QString& info) {
+    const Step step = numbered_step(number, title, 3, QMargins(0, 0, 0, 10));
+    FileStep made{step.grid, read_only_field(), new QPushButton("Browse…"), wrapped_label(info, "Info", 300)};
+    auto* field_row = new QHBoxLayout;
+    field_row->setContentsMargins(0, 4, 0, 2);
+    field_row->setSpacing(8);
+    field_row->addWidget(made.field, 1);
+    field_row->addWidget(made.browse);
+    made.grid->addLayout(field_row, 1, 2);
+    made.grid->addWidget(made.info, 2, 2);
+    return made;
+}
+
+RowBox row_box(QGridLayout* step, Qt::ScrollBarPolicy vertical_bar) {
+    RowBox box{new QScrollArea, new QWidget, nullptr};
+    box.area->setProperty("look", "AuthorBox");
+    box.area->setWidgetResizable(true);
+    box.area->setVerticalScrollBarPolicy(vertical_bar);
+    box.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box.area->setMinimumHeight(44);
+    box.list->setProperty("look", "AuthorList");
+    box.list->setAttribute(Qt::WA_StyledBackground);
+    box.rows = new QVBoxLayout(box.list);
+    box.rows->setContentsMargins(8, 4, 8, 4);
+    box.rows->setSpacing(3);
+    box.rows->addStretch(1);
+    box.area->setWidget(box.list);
+    auto* margin = new QVBoxLayout;
+    margin->setContentsMargins(0, 6, 0, 0);
+    margin->addWidget(box.area);
+    step->addLayout(margin, 1, 2);
+    step->setRowStretch(1, 1);
+    return box;
 }
 
 }  // namespace app

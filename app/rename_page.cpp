@@ -3,7 +3,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
 
 #include "app/app.h"
 #include "app/constants.h"
@@ -44,30 +43,6 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const char*
 
 // A name as a check box's text: "&" would otherwise mark a keyboard shortcut.
 QString plain(const std::string& name) { return q(name).replace("&", "&&"); }
-
-// A numbered step: the number spanning `rows` rows at the left, 8 pixels before its title, and the
-// step's content in column 2, rows 1 onwards.
-QGridLayout* step(const char* number, const char* title, int rows, const QMargins& margins) {
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(margins);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    QLabel* digit = styled_label(number, "Step");
-    digit->ensurePolished();
-    digit->setFixedWidth(digit->fontMetrics().horizontalAdvance("00"));
-    grid->addWidget(digit, 0, 0, rows, 1, Qt::AlignTop | Qt::AlignLeft);
-    grid->setColumnMinimumWidth(1, 8);
-    grid->addWidget(styled_label(title, "StepTitle"), 0, 2);
-    grid->setColumnStretch(2, 1);
-    return grid;
-}
-
-QLineEdit* read_only_field() {
-    auto* field = new QLineEdit;
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::NoFocus);
-    return field;
-}
 
 std::optional<std::string> stripped(const QString& text) { return _stripped(text.toStdString()); }
 
@@ -136,46 +111,22 @@ void RenamePage::build_left() {
     column->setSpacing(0);
 
     // 1. The document.
-    QGridLayout* document = step("1", "Document", 3, QMargins(0, 0, 0, 10));
-    auto* field_row = new QHBoxLayout;
-    field_row->setContentsMargins(0, 4, 0, 2);
-    field_row->setSpacing(8);
-    ui_.doc_field = read_only_field();
-    field_row->addWidget(ui_.doc_field, 1);
-    auto* browse = new QPushButton("Browse…");
-    QObject::connect(browse, &QPushButton::clicked, left_, [this] { choose_rename_doc(); });
-    field_row->addWidget(browse);
-    document->addLayout(field_row, 1, 2);
-    ui_.info = wrapped_label(NO_DOCUMENT, "Info", 300);
-    document->addWidget(ui_.info, 2, 2);
-    column->addLayout(document);
+    const FileStep document = file_step("1", "Document", NO_DOCUMENT);
+    ui_.doc_field = document.field;
+    ui_.info = document.info;
+    QObject::connect(document.browse, &QPushButton::clicked, left_, [this] { choose_rename_doc(); });
+    column->addLayout(document.grid);
 
     // 2. The names, in a box taking all spare height.
-    QGridLayout* names = step("2", "Which name is wrong?", 2, QMargins());
-    auto* box = new QScrollArea;
-    box->setProperty("look", "AuthorBox");
-    box->setWidgetResizable(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setMinimumHeight(44);
-    ui_.name_list = new QWidget;
-    ui_.name_list->setProperty("look", "AuthorList");
-    ui_.name_list->setAttribute(Qt::WA_StyledBackground);
-    ui_.name_rows = new QVBoxLayout(ui_.name_list);
-    ui_.name_rows->setContentsMargins(8, 4, 8, 4);
-    ui_.name_rows->setSpacing(3);
-    ui_.name_rows->addStretch(1);
-    box->setWidget(ui_.name_list);
-    auto* box_margin = new QVBoxLayout;
-    box_margin->setContentsMargins(0, 6, 0, 0);
-    box_margin->addWidget(box);
-    names->addLayout(box_margin, 1, 2);
-    names->setRowStretch(1, 1);
-    column->addLayout(names, 1);
+    const Step names = numbered_step("2", "Which name is wrong?", 2, QMargins());
+    const RowBox box = row_box(names.grid, Qt::ScrollBarAlwaysOff);
+    ui_.name_list = box.list;
+    ui_.name_rows = box.rows;
+    column->addLayout(names.grid, 1);
     show_message(NAMES_LATER);
 
     // 3. The correct name and initials.
-    QGridLayout* correct = step("3", "Correct name", 3, QMargins(0, 16, 0, 0));
+    QGridLayout* correct = numbered_step("3", "Correct name", 3, QMargins(0, 16, 0, 0)).grid;
     auto* name_row = new QHBoxLayout;
     name_row->setContentsMargins(0, 4, 0, 2);
     name_row->setSpacing(0);

@@ -111,8 +111,6 @@ public:
 private:
     QFrame* build_setup();
     QFrame* build_results();
-    QWidget* file_step(const char* number, const char* title, QLineEdit*& field, QLabel*& info,
-                       void (TransferPage::*browse)());
 
     std::optional<std::filesystem::path> saved_folder() const;
     void store_folder(const std::filesystem::path& folder);

@@ -2,7 +2,6 @@
 // where to save and the options; what stops a transfer, shown on the status line.
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
 
 #include "app/app.h"
 #include "app/constants.h"
@@ -71,90 +70,36 @@ void TransferPage::build() {
     window_.on_error("_do_transfer", [this](const Event& event) { on_transfer_error(event); });
 }
 
-QWidget* TransferPage::file_step(const char* number, const char* title, QLineEdit*& field, QLabel*& info,
-                                 void (TransferPage::*browse)()) {
-    auto* step = new QWidget;
-    auto* grid = new QGridLayout(step);
-    grid->setContentsMargins(0, 0, 0, 10);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    QLabel* digit = styled_label(number, "Step");
-    digit->ensurePolished();
-    digit->setFixedWidth(digit->fontMetrics().horizontalAdvance("00"));
-    grid->addWidget(digit, 0, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
-    grid->setColumnMinimumWidth(1, 8);
-    grid->addWidget(styled_label(title, "StepTitle"), 0, 2, 1, 2);
-
-    field = new QLineEdit;
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::NoFocus);
-    auto* field_row = new QHBoxLayout;
-    field_row->setContentsMargins(0, 4, 0, 2);
-    field_row->setSpacing(8);
-    field_row->addWidget(field, 1);
-    auto* button = new QPushButton("Browse…");
-    QObject::connect(button, &QPushButton::clicked, step, [this, browse] { (this->*browse)(); });
-    field_row->addWidget(button);
-    grid->addLayout(field_row, 1, 2, 1, 2);
-
-    info = wrapped_label(NO_DOCUMENT, "Info", 300);
-    grid->addWidget(info, 2, 2, 1, 2);
-    grid->setColumnStretch(2, 1);
-    return step;
-}
-
 QFrame* TransferPage::build_setup() {
     auto* column = new QVBoxLayout(setup_);
     column->setContentsMargins(20, 14, 20, 14);
     column->setSpacing(0);
 
-    column->addWidget(file_step("1", "Main document", ui_.main_field, ui_.main_info, &TransferPage::choose_main));
-    column->addWidget(file_step("2", "Rider document", ui_.rider_field, ui_.rider_info, &TransferPage::choose_rider));
+    const FileStep main = file_step("1", "Main document", NO_DOCUMENT);
+    ui_.main_field = main.field;
+    ui_.main_info = main.info;
+    QObject::connect(main.browse, &QPushButton::clicked, setup_, [this] { choose_main(); });
+    column->addLayout(main.grid);
+    const FileStep rider = file_step("2", "Rider document", NO_DOCUMENT);
+    ui_.rider_field = rider.field;
+    ui_.rider_info = rider.info;
+    QObject::connect(rider.browse, &QPushButton::clicked, setup_, [this] { choose_rider(); });
+    column->addLayout(rider.grid);
 
     // Step 3: whose changes, with the author box taking all spare height.
-    auto* authors = new QGridLayout;
-    authors->setHorizontalSpacing(0);
-    authors->setVerticalSpacing(0);
-    QLabel* digit = styled_label("3", "Step");
-    digit->ensurePolished();
-    digit->setFixedWidth(digit->fontMetrics().horizontalAdvance("00"));
-    authors->addWidget(digit, 0, 0, 2, 1, Qt::AlignTop | Qt::AlignLeft);
-    authors->setColumnMinimumWidth(1, 8);
-    auto* title_row = new QHBoxLayout;
-    title_row->setSpacing(0);
-    title_row->addWidget(styled_label("Whose changes?", "StepTitle"));
-    title_row->addStretch(1);
+    const Step authors = numbered_step("3", "Whose changes?", 2, QMargins());
     QPushButton* select_all = link_button("Select all");
     QPushButton* clear = link_button("Clear");
     QObject::connect(select_all, &QPushButton::clicked, setup_, [this] { set_all_authors(true); });
     QObject::connect(clear, &QPushButton::clicked, setup_, [this] { set_all_authors(false); });
-    title_row->addWidget(select_all);
-    title_row->addWidget(clear);
-    authors->addLayout(title_row, 0, 2);
-
-    auto* box = new QScrollArea;
-    box->setProperty("look", "AuthorBox");
-    box->setWidgetResizable(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // It asks for 70 pixels and takes all spare height, but gives some back at the smallest window
-    // size while a transfer's stage is shown, rather than squeezing the fields below it.
-    box->setMinimumHeight(44);
-    ui_.author_list = new QWidget;
-    ui_.author_list->setProperty("look", "AuthorList");
-    ui_.author_list->setAttribute(Qt::WA_StyledBackground);
-    ui_.author_rows = new QVBoxLayout(ui_.author_list);
-    ui_.author_rows->setContentsMargins(8, 4, 8, 4);
-    ui_.author_rows->setSpacing(3);
-    ui_.author_rows->addStretch(1);
-    box->setWidget(ui_.author_list);
-    auto* box_margin = new QVBoxLayout;
-    box_margin->setContentsMargins(0, 6, 0, 0);
-    box_margin->addWidget(box);
-    authors->addLayout(box_margin, 1, 2);
-    authors->setColumnStretch(2, 1);
-    authors->setRowStretch(1, 1);
-    column->addLayout(authors, 1);
+    authors.title_row->addWidget(select_all);
+    authors.title_row->addWidget(clear);
+    // It takes all spare height, but at the smallest window size gives some back (down to 44 pixels)
+    // while a transfer's stage is shown, rather than squeezing the fields below it.
+    const RowBox box = row_box(authors.grid, Qt::ScrollBarAlwaysOn);
+    ui_.author_list = box.list;
+    ui_.author_rows = box.rows;
+    column->addLayout(authors.grid, 1);
     show_author_message(AUTHORS_LATER);
 
     // The notes to leave out.
