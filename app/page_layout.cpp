@@ -1,7 +1,13 @@
 // The two-panel page and the numbered steps.
 #include "app/page_layout.h"
 
+#include <algorithm>
+
+#include <QStyle>
+#include <QStyleOptionFrame>
+
 #include "app/look.h"
+#include "app/settings.h"
 
 namespace app {
 
@@ -39,6 +45,24 @@ QLineEdit* read_only_field() {
     field->setReadOnly(true);
     field->setFocusPolicy(Qt::NoFocus);
     return field;
+}
+
+void show_file_name(QLineEdit* field, const std::filesystem::path& path) {
+    const QString name = path.empty() ? QString() : to_qt(path.filename());
+    field->setText(name);
+    field->setCursorPosition(0);
+    field->setToolTip(name);
+    // As QLineEdit sizes itself, with the name's width in place of its usual 17 letters: its own
+    // 2 pixels either side, then the style sheet's padding and border.
+    field->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QMargins text = field->textMargins();
+    const QSize content(field->fontMetrics().horizontalAdvance(name) + 4 + text.left() + text.right(),
+                        field->fontMetrics().height());
+    const int wanted = field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, field).width();
+    field->setMinimumWidth(std::min(wanted, NAME_WIDTH_MOST));
 }
 
 FileStep file_step(const QString& number, const QString& title, const QString& info) {

@@ -2,6 +2,8 @@
 // numbered steps of their left panels.
 #pragma once
 
+#include <filesystem>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,6 +35,12 @@ Step numbered_step(const QString& number, const QString& title, int rows, const 
 
 // A field that shows a file's name and cannot be typed in.
 QLineEdit* read_only_field();
+// Shows the last component of `path` (nothing for an empty path) in such a field. The field asks for
+// the width the name needs, up to NAME_WIDTH_MOST pixels, so a usual name is seen whole even at the
+// smallest window size (the panels' 5 to 6 gives way a little); a longer name keeps its start in view.
+// The whole name is in the field's tip either way.
+inline constexpr int NAME_WIDTH_MOST = 240;
+void show_file_name(QLineEdit* field, const std::filesystem::path& path);
 
 // A step that chooses a file: a read-only field with a "Browse…" button beside it, and a line of
 // information under them, 10 pixels above the next step.

@@ -46,15 +46,6 @@ QString plain(const std::string& name) { return q(name).replace("&", "&&"); }
 
 std::optional<std::string> stripped(const QString& text) { return _stripped(text.toStdString()); }
 
-// A file's name in a read-only field: its start stays in view when it is longer than the field, and the
-// whole name is in the field's tip.
-void show_name(QLineEdit* field, const std::filesystem::path& path) {
-    const QString name = path.empty() ? QString() : to_qt(path.filename());
-    field->setText(name);
-    field->setCursorPosition(0);
-    field->setToolTip(name);
-}
-
 }  // namespace
 
 Event read_rename_doc(const std::filesystem::path& path) {
@@ -301,12 +292,12 @@ void RenamePage::use_word_name() {
 
 void RenamePage::set_path(const std::filesystem::path& path) {
     ren_path_ = path;
-    show_name(ui_.doc_field, path);
+    show_file_name(ui_.doc_field, path);
 }
 
 void RenamePage::set_out(const std::filesystem::path& out) {
     ren_out_ = out;
-    show_name(ui_.out_field, out);
+    show_file_name(ui_.out_field, out);
 }
 
 void RenamePage::read(const std::filesystem::path& path) {

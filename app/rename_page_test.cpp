@@ -2,6 +2,8 @@
 // background tasks and the queue, and the page reloading itself on the corrected copy.
 #include <fstream>
 
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "app/app.h"
@@ -30,6 +32,16 @@ void write_lease(const std::filesystem::path& path) {
 }
 
 QString q(const std::filesystem::path& path) { return to_qt(path); }
+
+// The width a line edit has for its text: inside its border and padding, less its own 2 pixels either side.
+int text_room(QLineEdit* field) {
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QMargins text = field->textMargins();
+    return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() - 4 - text.left() -
+           text.right();
+}
 
 // A shown window with the rename tab selected, so the page sets the status line.
 std::unique_ptr<App> shown_on_rename_tab() {
@@ -125,6 +137,30 @@ private slots:
         page.run_rename();
         QCOMPARE(window.tasks_running(), 0);
         QVERIFY(!std::filesystem::exists(scratch.path() / "Lease - renamed.docx"));
+    }
+
+    void theProposedNameIsSeenWholeAtTheSmallestWindowSize() {
+        Scratch scratch;
+        // As long as the name proposed after a rename of Lease.docx, "Lease - renamed (2).docx".
+        const std::filesystem::path lease = scratch.path() / "Lease (2).docx";
+        write_lease(lease);
+        const std::unique_ptr<App> shown = shown_on_rename_tab();
+        App& window = *shown;
+        window.resize(window.minimumSize());
+        QLineEdit* field = window.rename_page().widgets().out_field;
+        window.rename_page().set_document(lease);
+        QVERIFY(wait_for_tasks(window));
+        QCOMPARE(field->text(), QString("Lease (2) - renamed.docx"));
+        QCOMPARE(field->toolTip(), field->text());
+        QTRY_VERIFY(text_room(field) >= field->fontMetrics().horizontalAdvance(field->text()));
+
+        // A name too long for any field keeps the window's smallest size: only its start is seen.
+        const std::filesystem::path long_name = scratch.path() / (std::string(120, 'x') + ".docx");
+        std::filesystem::copy_file(lease, long_name);
+        window.rename_page().set_document(long_name);
+        QVERIFY(wait_for_tasks(window));
+        QVERIFY(window.minimumSizeHint().width() <= window.minimumSize().width());
+        QCOMPARE(field->cursorPosition(), 0);
     }
 
     void aRefusedDocumentSaysWhyAndEmptiesTheList() {

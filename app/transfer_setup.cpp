@@ -120,9 +120,7 @@ QFrame* TransferPage::build_setup() {
     output->setHorizontalSpacing(8);
     output->setVerticalSpacing(0);
     output->addWidget(styled_label("Save result as", "Info"), 0, 0);
-    ui_.out_field = new QLineEdit;
-    ui_.out_field->setReadOnly(true);
-    ui_.out_field->setFocusPolicy(Qt::NoFocus);
+    ui_.out_field = read_only_field();
     output->addWidget(ui_.out_field, 0, 1);
     auto* choose = new QPushButton("Choose…");
     QObject::connect(choose, &QPushButton::clicked, setup_, [this] { choose_output(); });
@@ -293,9 +291,9 @@ void TransferPage::remember_folder_changed(bool ticked) {
 }
 
 void TransferPage::show_paths() {
-    ui_.main_field->setText(to_qt(main_path_.filename()));
-    ui_.rider_field->setText(to_qt(rider_path_.filename()));
-    ui_.out_field->setText(to_qt(out_path_.filename()));
+    show_file_name(ui_.main_field, main_path_);
+    show_file_name(ui_.rider_field, rider_path_);
+    show_file_name(ui_.out_field, out_path_);
     ui_.out_folder->setText(out_path_.empty() ? QString() : "in " + to_qt(out_path_.parent_path()));
 }
 
