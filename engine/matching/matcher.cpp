@@ -199,14 +199,8 @@ Matcher::Matcher(std::span<const std::u32string> texts) {
     // (phrase, item) for every item, sorted and compacted into the index below.
     std::vector<std::pair<Phrase, int>> postings;
     for (int item = 0; item < n; ++item) {
-        std::u32string norm = normalise(texts[static_cast<std::size_t>(item)]);
-        if (!norm.empty()) {
-            if (const auto found = exact_.find(norm); found != exact_.end()) {
-                found->second.push_back(item);
-            } else {
-                exact_.emplace(norm, std::vector<int>{item});
-            }
-        }
+        const std::u32string& norm = norm_.emplace_back(normalise(texts[static_cast<std::size_t>(item)]));
+        if (!norm.empty()) exact_[norm].push_back(item);
 
         std::vector<int> ids;
         for (std::u32string_view word : _words(norm)) ids.push_back(_intern(words_, word));
@@ -221,7 +215,6 @@ Matcher::Matcher(std::span<const std::u32string> texts) {
         } else if (!lower_ids.empty()) {
             postings.push_back({{lower_ids[0], lower_ids.size() == 2 ? lower_ids[1] : -1, -1}, item});
         }
-        norm_.push_back(std::move(norm));
     }
 
     // Each item at most once per phrase, items ascending within a phrase.

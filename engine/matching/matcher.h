@@ -92,8 +92,8 @@ private:
     template <typename Value>
     using TextMap = std::unordered_map<std::u32string, Value, TextHash, std::equal_to<>>;
 
-    std::vector<std::u32string> norm_;
-    TextMap<std::vector<int>> exact_;
+    std::vector<std::u32string> norm_;  // reserved once: exact_ keeps views of its texts
+    std::unordered_map<std::u32string_view, std::vector<int>, TextHash> exact_;
     // The phrase index, compacted: phrases_ sorted, the items of phrases_[k] are
     // phrase_items_[phrase_starts_[k], phrase_starts_[k + 1]), ascending.
     TextMap<int> phrase_words_;
