@@ -609,6 +609,8 @@ void Document::Free::operator()(_xmlDoc* doc) const noexcept {
 
 Document::~Document() = default;
 
+void Document::free_now(Document document) { xmlFreeDoc(document.doc_.release()); }
+
 Document Document::parse(std::string_view bytes, const std::string& label) {
     initialise_xml();
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());

@@ -170,6 +170,10 @@ public:
     // declares a document type is refused. Malformed XML throws XmlError naming `label`.
     static Document parse(std::string_view bytes, const std::string& label);
 
+    // Frees the tree at once, even after keep_documents_until_exit: for a tree a run is done with long
+    // before its end, whose memory the rest of the run then takes up again.
+    static void free_now(Document document);
+
     Document(Document&&) noexcept = default;
     Document& operator=(Document&&) noexcept = default;
     ~Document();

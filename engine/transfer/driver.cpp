@@ -95,15 +95,20 @@ std::vector<Landing> landings(std::deque<Transfer>& transfers) {
     return out;
 }
 
-// The words of a record outlive the run; its handles into the run's trees do not, and the delta's
+// The words of a record outlive the rider's trees; its handles into them do not, and the delta's
 // property copies belong to the rider's documents.
-void settle(Change& record) {
+void leave_rider(Change& record) {
     if (record.fmt) record.fmt_words = describe_delta(*record.fmt);
     record.runs.clear();
     record.field_children.clear();
-    record.anchor = Element();
     record.ctx_run = Element();
     record.fmt.reset();
+}
+
+// The words of a record outlive the run; its handles into the main document's trees do not.
+void settle(Change& record) {
+    leave_rider(record);
+    record.anchor = Element();
 }
 
 }  // namespace
@@ -130,7 +135,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
 
     // Read. The trees are declared before everything that borrows them, so they are freed last.
     tell(TransferProgress::Stage::reading);
-    const PartsMap rider_parts = load_parts(rider);
+    PartsMap rider_parts = load_parts(rider);
     shed_unread_markup(containers(rider_parts, "body"));
     PartsMap main_parts = load_parts(main);
     // Whatever compares with the documents as read is taken from these trees before anything edits
@@ -211,7 +216,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
 
     // Cross-references and comments read where the rider's content landed, and an unlinked field turns
     // its insertion to review, so both come before the records leave the pools.
-    const std::vector<Landing> landed = landings(transfers);
+    std::vector<Landing> landed = landings(transfers);
     link_crossrefs(editor, landed, rider_parts, main_parts);
     ExtraMap extra;
     std::vector<Change> comment_records;
@@ -233,6 +238,17 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
         record.reason = DRAFTING_NOTE_REASON;
     }
     for (Change& record : comment_records) outcome.records.push_back(std::move(record));
+
+    // Everything the rider's story parts hold has been read: whatever borrows them goes, and they are
+    // freed, so that the check and the save take up their memory instead of more.
+    for (Change& record : outcome.records) leave_rider(record);
+    copier.reset();
+    landed.clear();
+    transfers.clear();
+    main_pools.clear();
+    rider_pools.clear();
+    for (auto& [name, part] : rider_parts) Document::free_now(std::move(part));
+    rider_parts = PartsMap();
 
     // New notes go into reading order once all content stands; the check leaves them out, as they
     // have no original.
