@@ -168,7 +168,8 @@ QFrame* TransferPage::build_setup() {
     start_margin->setContentsMargins(0, 4, 0, 0);
     start_margin->addWidget(ui_.start_again);
     run_row->addLayout(start_margin);
-    run_row->addStretch(1);
+    // The bar takes the spare width first, up to its 180 pixels; only what is left goes to the gap.
+    run_row->addStretch(0);
     ui_.progress = new QProgressBar;
     ui_.progress->setRange(0, 0);
     ui_.progress->setTextVisible(false);
