@@ -4,7 +4,7 @@
 # argument "fuzz" it also installs what the fuzz targets need.
 set -eu
 
-PACKAGES="cmake make g++ pkg-config python3 libxml2-dev libxml2-utils libzip-dev libicu-dev \
+PACKAGES="cmake make g++ pkg-config python3 libxml2-dev libxml2-utils libzip-dev zlib1g-dev libicu-dev \
 libpcre2-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev locales \
 qt6-base-dev qt6-svg-dev fonts-dejavu-core libmimalloc-dev"
 # `make fuzz` builds with clang and its libFuzzer.

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <span>
 #include <system_error>
+#include <thread>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -32,6 +34,8 @@ namespace {
 
 // zlib's usual level, as Word's own packages use: libzip takes 0 to mean the slowest, level 9.
 constexpr zip_uint32_t DEFLATE_LEVEL = 6;
+// Threads that deflate a result's large parts, at most: the gain flattens out beyond.
+constexpr unsigned MAX_DEFLATE_THREADS = 8;
 
 constexpr const char* KIND_WORDS[] = {"document", "header", "footer", "footnotes", "endnotes"};
 
@@ -321,8 +325,16 @@ void write_package(const Package& main_package, const std::filesystem::path& out
     };
 
     // libzip reads every source when the archive is closed, so the bytes must live until then. A story
-    // part goes in as the pieces it was written in, never as one block of its whole size.
+    // part stored uncompressed goes in as the pieces it was written in, never as one block of its whole
+    // size; whatever is deflated is deflated here, its pieces on several threads, and handed to libzip
+    // as it is, so only the compressed bytes wait for the close.
     std::deque<std::vector<std::string>> contents;
+    std::deque<DeflatedEntry> deflated;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_DEFLATE_THREADS);
+    auto deflated_of = [&](std::span<const std::string_view> pieces) {
+        deflated.push_back(deflate_entry(pieces, static_cast<int>(DEFLATE_LEVEL), threads));
+        return deflated_source(out.get(), deflated.back());
+    };
     std::vector<std::string> written;
     for (std::size_t i = 0; i < main.names().size(); ++i) {
         const std::string& entry = main.names()[i];
@@ -330,14 +342,23 @@ void write_package(const Package& main_package, const std::filesystem::path& out
         if (zip_stat_index(main.raw(), i, 0, &stat) != 0)
             throw PackageError(PackageError::Kind::damaged, display_path(main_path) + " is damaged: its entry " +
                                                                 entry + " can't be read.");
+        // An entry the main package stores uncompressed is written so again.
+        const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_STORE;
         zip_source_t* source = nullptr;
         if (const Document* tree = main_parts.find(entry)) {
-            std::vector<zip_buffer_fragment_t> fragments;
-            for (std::string& piece : contents.emplace_back(tree->serialise_pieces()))
-                fragments.push_back({reinterpret_cast<zip_uint8_t*>(piece.data()), piece.size()});
-            source = zip_source_buffer_fragment(out.get(), fragments.data(), fragments.size(), 0);
+            std::vector<std::string> pieces = tree->serialise_pieces();
+            if (stored) {
+                std::vector<zip_buffer_fragment_t> fragments;
+                for (std::string& piece : contents.emplace_back(std::move(pieces)))
+                    fragments.push_back({reinterpret_cast<zip_uint8_t*>(piece.data()), piece.size()});
+                source = zip_source_buffer_fragment(out.get(), fragments.data(), fragments.size(), 0);
+            } else {
+                const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+                source = deflated_of(views);
+            }
         } else if (const std::string* replacement = extra.find(entry)) {
-            source = zip_source_buffer(out.get(), replacement->data(), replacement->size(), 0);
+            const std::string_view whole[] = {*replacement};
+            source = stored ? zip_source_buffer(out.get(), replacement->data(), replacement->size(), 0) : deflated_of(whole);
         } else {
             // Passed through as stored: not inflated, not recompressed.
             source = zip_source_zip(out.get(), main.raw(), i, 0, 0, -1);
@@ -370,7 +391,8 @@ void write_package(const Package& main_package, const std::filesystem::path& out
     }
     for (const auto& [entry, bytes] : extra) {
         if (std::find(written.begin(), written.end(), entry) != written.end()) continue;
-        zip_source_t* source = zip_source_buffer(out.get(), bytes.data(), bytes.size(), 0);
+        const std::string_view whole[] = {bytes};
+        zip_source_t* source = deflated_of(whole);
         if (source == nullptr) fail();
         const zip_int64_t index = zip_file_add(out.get(), entry.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {

@@ -201,6 +201,53 @@ TEST(LoadParts, RefusesAnEntryThatInflatesPastOneGibibyte) {
                 ThrowsMessage<PackageError>(HasSubstr("unpacks to more than 1 GiB, which no Word document needs.")));
 }
 
+// Bytes that do not repeat, from a fixed seed.
+std::string scrambled(std::size_t size, std::uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Deflated in pieces on several threads, an entry reads back as its bytes through libzip, which checks
+// the CRC: nothing, a few bytes, text whose repeats reach back across the pieces' edges, and bytes
+// that do not compress.
+TEST(DeflateEntry, ReadsBackAsItsBytes) {
+    std::string repeating;
+    const std::string block = scrambled(20000, 7);
+    while (repeating.size() < 3500000) repeating += block + std::to_string(repeating.size());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"empty", ""}, {"short", "<w:t>lease</w:t>"}, {"repeating", repeating}, {"scrambled", scrambled(2500000, 3)}};
+    TempDir folder;
+    for (const auto& [what, bytes] : cases)
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::string(what) + " on " + std::to_string(threads));
+            // Whole, or in pieces as a serialiser writes them: short ones, and one past the size of a piece.
+            const std::size_t cut = std::min<std::size_t>(bytes.size(), 100);
+            const std::string_view pieces[] = {std::string_view(bytes).substr(0, cut / 2),
+                                               std::string_view(bytes).substr(cut / 2, cut - cut / 2),
+                                               std::string_view(bytes).substr(cut)};
+            const DeflatedEntry entry = threads == 1 ? deflate_entry(bytes, 6, threads) : deflate_entry(pieces, 6, threads);
+            EXPECT_EQ(entry.size, bytes.size());
+            const std::filesystem::path path = folder / (std::string(what) + std::to_string(threads) + ".zip");
+            int code = 0;
+            zip_t* archive = zip_open(display_path(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+            ASSERT_NE(archive, nullptr);
+            zip_source_t* source = deflated_source(archive, entry);
+            ASSERT_NE(source, nullptr);
+            ASSERT_GE(zip_file_add(archive, "part.xml", source, 0), 0);
+            ASSERT_EQ(zip_close(archive), 0);
+            const ZipReader reader = ZipReader::open(path);
+            EXPECT_NO_THROW(reader.verify(0));
+            EXPECT_TRUE(reader.read(0) == bytes);
+            EXPECT_TRUE(reader.read_raw(0) == entry.data);  // written as handed over, not deflated again
+        }
+}
+
 // The file's bytes with `patch` applied to each ZIP header (local and central) of the entry named
 // `name`: it gets the header's start and the offset of its name field.
 void patch_headers(const std::filesystem::path& path, const std::string& name,
@@ -303,6 +350,26 @@ TEST_F(SaveDocument, WritesEntriesInTheMainOrderWithNewOnesAfter) {
     const ZipReader in = ZipReader::open(main_);
     EXPECT_EQ(out.read_raw(4), in.read_raw(4));  // passed through as stored
     EXPECT_TRUE(leftovers(folder_.path()).empty());
+}
+
+// A story part of many pieces is deflated whole into one entry, and a part the main package stores
+// uncompressed is stored again.
+TEST_F(SaveDocument, WritesLargePartsWithTheMainPackagesMethods) {
+    std::string body;
+    for (int i = 0; body.size() < 3000000; ++i) body += "<w:p><w:r><w:t>Clause " + std::to_string(i) + " of the lease</w:t></w:r></w:p>";
+    for (const bool deflated : {true, false}) {
+        SCOPED_TRACE(deflated);
+        TestPackage::word(body).write(main_, deflated);
+        const PartsMap parts = load_parts(main_);
+        save_document(Package::open(main_), folder_ / "out.docx", parts, {});
+        const ZipReader out = ZipReader::open(folder_ / "out.docx");
+        const std::size_t index = *out.find("word/document.xml");
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(out.raw(), index, 0, &stat), 0);
+        EXPECT_EQ(stat.comp_method, deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
+        EXPECT_NO_THROW(out.verify(index));
+        EXPECT_TRUE(out.read(index) == parts.find("word/document.xml")->serialise());
+    }
 }
 
 TEST_F(SaveDocument, ReplacesAnExistingFileOnlyWhenComplete) {

@@ -1,12 +1,20 @@
 // Reading ZIP archives over libzip.
 #include "engine/package/zip.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <span>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "engine/package/errors.h"
 
@@ -23,6 +31,93 @@ std::string error_text(int code) {
     std::string text = reason_of(&error);
     zip_error_fini(&error);
     return text;
+}
+
+constexpr std::size_t DEFLATE_PIECE = std::size_t{1} << 20;
+constexpr std::size_t DEFLATE_WINDOW = std::size_t{1} << 15;
+
+struct DeflateEnd {
+    void operator()(z_stream* stream) const noexcept { deflateEnd(stream); }
+};
+
+// One piece of a parallel deflate, primed with `window` (the bytes just before it, at most 32 KiB) and
+// ended with a sync flush or, for the last piece, the stream's end.
+std::string deflate_piece(std::string_view input, std::string_view window, bool last, int level) {
+    z_stream stream{};
+    // Raw deflate (negative window bits), as ZIP entries hold it; zlib's default memory level.
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    const std::unique_ptr<z_stream, DeflateEnd> owned(&stream);
+    if (!window.empty() &&
+        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(window.data()), static_cast<uInt>(window.size())) != Z_OK)
+        throw std::bad_alloc();
+    // Room for text compressed as Word's parts usually are, grown when that is not enough; what is
+    // kept is cut to size, as every piece lives until all of them are joined.
+    std::string out(input.size() / 4 + 1024, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
+        stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+        const int status = deflate(&stream, flush);
+        if (status == Z_STREAM_ERROR) throw std::bad_alloc();
+        // Done when the stream has ended, or, for a sync flush, when all is in and room was left over.
+        if (status == Z_STREAM_END || (!last && stream.avail_in == 0 && stream.avail_out > 0)) break;
+        if (stream.avail_out == 0) out.resize(out.size() * 2);
+    }
+    out.resize(stream.total_out);
+    out.shrink_to_fit();
+    return out;
+}
+
+// What libzip asks of a source holding an already deflated entry.
+struct DeflatedSource {
+    const DeflatedEntry* entry;
+    std::size_t offset = 0;
+    zip_error_t error;
+};
+
+zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* source = static_cast<DeflatedSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source->offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::size_t count =
+                std::min(static_cast<std::size_t>(length), source->entry->data.size() - source->offset);
+            std::memcpy(data, source->entry->data.data() + source->offset, count);
+            source->offset += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                          ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+            stat->size = source->entry->size;
+            stat->comp_size = source->entry->data.size();
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = source->entry->crc;
+            stat->encryption_method = ZIP_EM_NONE;
+            stat->mtime = std::time(nullptr);  // as libzip's own buffers give it
+            return static_cast<zip_int64_t>(sizeof *stat);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&source->error);
+            delete source;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
 }
 
 }  // namespace
@@ -188,6 +283,82 @@ std::string ZipReader::_read(std::size_t index, bool compressed, bool keep) cons
         if (keep) bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
+}
+
+DeflatedEntry deflate_entry(std::span<const std::string_view> bytes, int level, unsigned threads) {
+    // The pieces deflated one by one: the given pieces, those over 1 MiB cut, none empty but one.
+    std::vector<std::string_view> pieces;
+    for (std::string_view piece : bytes)
+        for (std::size_t from = 0; from < piece.size(); from += DEFLATE_PIECE) pieces.push_back(piece.substr(from, DEFLATE_PIECE));
+    if (pieces.empty()) pieces.emplace_back();
+    // The window each piece is primed with: the last 32 KiB before it, gathered across short pieces.
+    std::vector<std::string> windows(pieces.size());
+    for (std::size_t piece = 1; piece < pieces.size(); ++piece) {
+        std::string& window = windows[piece];
+        for (std::size_t before = piece; before-- > 0 && window.size() < DEFLATE_WINDOW;) {
+            const std::string_view source = pieces[before];
+            const std::size_t take = std::min(source.size(), DEFLATE_WINDOW - window.size());
+            window.insert(0, source.substr(source.size() - take));
+        }
+    }
+    std::vector<std::string> deflated(pieces.size());
+    std::vector<uLong> crcs(pieces.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t piece; !failed && (piece = next++) < pieces.size();) {
+            try {
+                deflated[piece] = deflate_piece(pieces[piece], windows[piece], piece + 1 == pieces.size(), level);
+                crcs[piece] = crc32(0L, reinterpret_cast<const Bytef*>(pieces[piece].data()),
+                                    static_cast<uInt>(pieces[piece].size()));
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), pieces.size()) - 1;
+    for (std::size_t i = 0; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running, and this one, do the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+
+    DeflatedEntry entry;
+    std::size_t total = 0;
+    for (const std::string& piece : deflated) total += piece.size();
+    entry.data.reserve(total);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+        entry.data += deflated[piece];
+        entry.size += pieces[piece].size();
+        crc = crc32_combine(crc, crcs[piece], static_cast<z_off_t>(pieces[piece].size()));
+    }
+    entry.crc = static_cast<std::uint32_t>(crc);
+    return entry;
+}
+
+DeflatedEntry deflate_entry(std::string_view bytes, int level, unsigned threads) {
+    const std::string_view whole[] = {bytes};
+    return deflate_entry(whole, level, threads);
+}
+
+zip_source* deflated_source(zip* archive, const DeflatedEntry& entry) {
+    auto* state = new (std::nothrow) DeflatedSource{&entry, 0, {}};
+    if (state == nullptr) return nullptr;
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(archive, deflated_callback, state);
+    if (source == nullptr) {
+        zip_error_fini(&state->error);
+        delete state;
+    }
+    return source;
 }
 
 }  // namespace engine

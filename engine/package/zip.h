@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct zip;
 struct zip_error;
+struct zip_source;
 
 namespace engine {
 
@@ -19,6 +21,24 @@ inline constexpr std::uint64_t MAX_ENTRY_SIZE = std::uint64_t{1} << 30;
 // No Word package comes near this, in its file or in all its entries unpacked; one that does is
 // refused before anything of it is inflated.
 inline constexpr std::uint64_t MAX_PACKAGE_SIZE = std::uint64_t{2} << 30;
+
+// An entry's bytes compressed as a ZIP entry holds them (raw deflate), with what its header records.
+struct DeflatedEntry {
+    std::string data;        // the compressed bytes
+    std::uint64_t size = 0;  // the bytes before compression
+    std::uint32_t crc = 0;   // their CRC-32
+};
+// Deflates `bytes` at zlib's `level` in pieces of at most 1 MiB, on up to `threads` threads. Each piece is
+// primed with the 32 KiB before it, the window a single stream would have, and all but the last end
+// on a byte boundary without closing the stream, so the pieces joined are one deflate stream that
+// any reader inflates back to the bytes.
+DeflatedEntry deflate_entry(std::string_view bytes, int level, unsigned threads);
+// The same for bytes given as consecutive pieces (as Document::serialise_pieces writes them), as if
+// they were joined.
+DeflatedEntry deflate_entry(std::span<const std::string_view> pieces, int level, unsigned threads);
+// A source for zip_file_add that hands `entry` over as already deflated, so that libzip writes it as
+// it is; `entry` must live until the archive is closed. Null when libzip has no memory for it.
+zip_source* deflated_source(zip* archive, const DeflatedEntry& entry);
 
 // A package opened for reading. Closing never writes anything; the handle is released on destruction.
 class ZipReader {
