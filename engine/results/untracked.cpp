@@ -235,14 +235,22 @@ std::optional<UntrackedSummary> _differences(const std::vector<std::u32string>& 
 
 }  // namespace
 
+UntrackedSide untracked_side(const PartsMap& parts) { return {paragraphs_of(parts)}; }
+
+UntrackedSide untracked_side(std::span<const std::u32string> view) { return {paragraphs_in(view)}; }
+
+std::optional<UntrackedSummary> untracked_differences(const UntrackedSide& main, const UntrackedSide& rider, int examples) {
+    return _differences(main.paragraphs, rider.paragraphs, examples);
+}
+
 std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts, const PartsMap& main_parts,
                                                       int examples) {
-    return _differences(paragraphs_of(main_parts), paragraphs_of(rider_parts), examples);
+    return untracked_differences(untracked_side(main_parts), untracked_side(rider_parts), examples);
 }
 
 std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts,
                                                       std::span<const std::u32string> main_view, int examples) {
-    return _differences(paragraphs_in(main_view), paragraphs_of(rider_parts), examples);
+    return untracked_differences(untracked_side(main_view), untracked_side(rider_parts), examples);
 }
 
 std::string describe_untracked(const std::optional<UntrackedSummary>& summary) {

@@ -42,6 +42,19 @@ std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_part
 std::optional<UntrackedSummary> untracked_differences(const PartsMap& rider_parts,
                                                       std::span<const std::u32string> main_view, int examples = 3);
 
+// One side of the comparison: the non-empty paragraphs of a main text with every tracked change
+// rejected, normalised. Each side is read from its own document alone, so the two can be read on two
+// threads while the documents are parsed.
+struct UntrackedSide {
+    std::vector<std::u32string> paragraphs;
+};
+// The side of a document's word/document.xml; no paragraphs when it has none.
+UntrackedSide untracked_side(const PartsMap& parts);
+// The side of a main text as reject_view reads it.
+UntrackedSide untracked_side(std::span<const std::u32string> view);
+std::optional<UntrackedSummary> untracked_differences(const UntrackedSide& main, const UntrackedSide& rider,
+                                                      int examples = 3);
+
 // The summary in one paragraph of plain English; empty for no summary.
 std::string describe_untracked(const std::optional<UntrackedSummary>& summary);
 

@@ -2,6 +2,7 @@
 #include "engine/transfer/driver.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 
 #include "engine/carriers/comments.h"
@@ -75,6 +76,41 @@ std::span<const std::u32string> main_text(const SelfCheckReference& original) {
     return {};
 }
 
+// The main document's story parts as read, with whatever compares with them taken before anything
+// edits them, so that the package is never read twice: the self-check's reference, whose main text
+// the untracked comparison reads as well.
+struct MainRead {
+    PartsMap parts;
+    SelfCheckReference original;
+};
+
+// The rider's story parts, with its side of the untracked comparison.
+struct RiderRead {
+    PartsMap parts;
+    UntrackedSide untracked;
+};
+
+// Reads the two packages side by side, the main document on a thread of its own: separate documents
+// and separate archives share nothing, and each is read exactly as alone. A failure of the rider's
+// is the one told, as when the rider is read first.
+RiderRead read_both(const Package& rider, const Package& main, MainRead& main_read) {
+    initialise_xml();  // before a second thread parses
+    const auto read_main = [&main] {
+        MainRead read{load_parts(main), {}};
+        read.original = self_check_reference(read.parts);
+        return read;
+    };
+    // One package's archive is never read from two threads at once.
+    const std::launch policy = &rider == &main ? std::launch::deferred : std::launch::async | std::launch::deferred;
+    std::future<MainRead> main_reading = std::async(policy, read_main);
+    RiderRead read;
+    read.parts = load_parts(rider);
+    shed_unread_markup(containers(read.parts, "body"));
+    read.untracked = untracked_side(read.parts);
+    main_read = main_reading.get();
+    return read;
+}
+
 // Notes whose reference was inserted or deleted travel whole with it, never as text of their own.
 std::set<NoteKey> notes_handled_elsewhere(const PartsMap& rider_parts) {
     std::set<NoteKey> keys;
@@ -135,14 +171,13 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
 
     // Read. The trees are declared before everything that borrows them, so they are freed last.
     tell(TransferProgress::Stage::reading);
-    PartsMap rider_parts = load_parts(rider);
-    shed_unread_markup(containers(rider_parts, "body"));
-    PartsMap main_parts = load_parts(main);
-    // Whatever compares with the documents as read is taken from these trees before anything edits
-    // them, so neither package is read twice; the untracked comparison reads the main text from the
-    // self-check's reference.
-    const SelfCheckReference original = self_check_reference(main_parts);
-    std::optional<UntrackedSummary> untracked = untracked_differences(rider_parts, main_text(original));
+    MainRead main_read;
+    RiderRead rider_read = read_both(rider, main, main_read);
+    PartsMap rider_parts = std::move(rider_read.parts);
+    PartsMap main_parts = std::move(main_read.parts);
+    const SelfCheckReference original = std::move(main_read.original);
+    std::optional<UntrackedSummary> untracked =
+        untracked_differences(untracked_side(main_text(original)), rider_read.untracked);
 
     // Check.
     const Document* main_document = main_parts.find("word/document.xml");
