@@ -203,12 +203,16 @@ Package Package::from_bytes(std::string bytes, const std::filesystem::path& path
     return Package(std::move(owned), std::move(archive));
 }
 
-PartsMap load_parts(const Package& package) {
+PartsMap load_parts(const Package& package) { return load_parts(package, {}); }
+
+PartsMap load_parts(const Package& package, const std::function<void(const std::string& part, Element finished)>& finished) {
     PartsMap parts;
     const std::string shown = display_path(package.path());
     for (const std::size_t index : story_entries(package.archive())) {
         const std::string& name = package.names()[index];
-        parts.set(name, Document::parse(package.archive().read(index), name + " in " + shown));
+        std::function<void(Element)> hook;
+        if (finished) hook = [&finished, &name](Element element) { finished(name, element); };
+        parts.set(name, Document::parse(package.archive().read(index), name + " in " + shown, hook));
     }
     return parts;
 }

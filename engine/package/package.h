@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -105,6 +106,10 @@ private:
 // Reads every story part of the package afresh: new trees, unconnected with any earlier load.
 // Throws PackageError for a damaged package and XmlError for a malformed part.
 PartsMap load_parts(const Package& package);
+// The same, handing each element of each part to `finished` as soon as its end tag has been read, with
+// the part's entry name (Document::parse with a hook), so that what no stage reads can be dropped
+// before the rest of the part takes room.
+PartsMap load_parts(const Package& package, const std::function<void(const std::string& part, Element finished)>& finished);
 // The same for a file on disk, read once for this call (for tools and tests; a run reads each input
 // once with Package::open and passes the package on).
 PartsMap load_parts(const std::filesystem::path& path);

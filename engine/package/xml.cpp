@@ -611,7 +611,9 @@ Document::~Document() = default;
 
 void Document::free_now(Document document) { xmlFreeDoc(document.doc_.release()); }
 
-Document Document::parse(std::string_view bytes, const std::string& label) {
+Document Document::parse(std::string_view bytes, const std::string& label) { return parse(bytes, label, {}); }
+
+Document Document::parse(std::string_view bytes, const std::string& label, const std::function<void(Element)>& finished) {
     initialise_xml();
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (context == nullptr || context->sax == nullptr) throw XmlError("Not enough memory to read " + label + ".");
@@ -623,9 +625,14 @@ Document Document::parse(std::string_view bytes, const std::string& label) {
         bool declares_type = false;
         bool too_deep = false;
         startElementNsSAX2Func start = nullptr;
+        endElementNsSAX2Func end = nullptr;
+        const std::function<void(Element)>* finished = nullptr;
+        std::exception_ptr failure = nullptr;
     } guard;
     guard.start = context->sax->startElementNs;
-    if (guard.start == nullptr) throw XmlError("Not enough memory to read " + label + ".");
+    guard.end = context->sax->endElementNs;
+    guard.finished = &finished;
+    if (guard.start == nullptr || guard.end == nullptr) throw XmlError("Not enough memory to read " + label + ".");
     context->_private = &guard;
     context->sax->internalSubset = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
         auto* stopped = static_cast<xmlParserCtxt*>(user);
@@ -644,10 +651,26 @@ Document Document::parse(std::string_view bytes, const std::string& label) {
         }
         checks.start(user, name, prefix, uri, namespace_count, namespaces, attribute_count, defaulted, attributes);
     };
+    if (finished)
+        context->sax->endElementNs = [](void* user, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri) {
+            auto* parser = static_cast<xmlParserCtxt*>(user);
+            Guard& checks = *static_cast<Guard*>(parser->_private);
+            xmlNode* element = parser->node;  // the element this tag ends, until the builder steps up
+            checks.end(user, name, prefix, uri);
+            if (element == nullptr || element->type != XML_ELEMENT_NODE) return;
+            try {
+                (*checks.finished)(Element(element));
+            } catch (...) {
+                // Nothing may unwind through the parser's own frames.
+                checks.failure = std::current_exception();
+                xmlStopParser(parser);
+            }
+        };
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError(label + " is too large to read.");
     xmlDoc* raw = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), label.c_str(),
                                     nullptr, PARSE_OPTIONS);
     std::unique_ptr<xmlDoc, Free> owned(raw);
+    if (guard.failure) std::rethrow_exception(guard.failure);
     if (guard.declares_type) throw XmlError(label + DOCUMENT_TYPE_REFUSED);
     if (guard.too_deep) throw XmlError(label + NESTED_TOO_DEEP);
     if (raw == nullptr) throw XmlError(label + " is not well-formed XML: " + _last_error(context.get()) + ".");

@@ -169,6 +169,10 @@ public:
     // instructions are kept; nothing is fetched, entities are never expanded, and a part that
     // declares a document type is refused. Malformed XML throws XmlError naming `label`.
     static Document parse(std::string_view bytes, const std::string& label);
+    // The same, handing each element to `finished` as soon as its end tag has been read: it is then
+    // complete and in its place, and `finished` may change what lies below it (never the element
+    // itself or anything above). What `finished` throws is thrown on once the parser has stopped.
+    static Document parse(std::string_view bytes, const std::string& label, const std::function<void(Element)>& finished);
 
     // Frees the tree at once, even after keep_documents_until_exit: for a tree a run is done with long
     // before its end, whose memory the rest of the run then takes up again.

@@ -31,6 +31,23 @@ TEST(XmlParse, KeepsWhitespaceCommentsAndInstructions) {
     EXPECT_THAT(part.serialise(), HasSubstr("<!-- note --><?pi data?>"));
 }
 
+// A hook on the parse gets each element once its end tag is read, complete and in place, and may
+// change what lies below it; what it throws comes out of the parse.
+TEST(XmlParse, HandsEachElementOverAsItsEndIsRead) {
+    std::vector<std::string> ends;
+    const Document part = Document::parse("<a><b><c/>one</b><d>two</d></a>", "part", [&ends](Element finished) {
+        ends.emplace_back(finished.local_name());
+        if (finished.is(plain("b"))) finished.child(plain("c")).remove();
+        if (finished.is(plain("a"))) {
+            EXPECT_EQ(finished.serialise(), "<a><b>one</b><d>two</d></a>");
+        }
+    });
+    EXPECT_THAT(ends, ::testing::ElementsAre("c", "b", "d", "a"));
+    EXPECT_EQ(part.root().serialise(), "<a><b>one</b><d>two</d></a>");
+    EXPECT_THROW(Document::parse("<a><b/></a>", "part", [](Element) { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+}
+
 TEST(XmlParse, RefusesMalformedXmlAndDocumentTypes) {
     const struct {
         const char* bytes;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/package/package.h"
 #include "engine/package/tables.h"
 #include "engine/package/vocabulary.h"
 #include "engine/styles/formatting.h"
@@ -556,18 +557,32 @@ void _merge_runs(Element paragraph) {
 // A table no tracked change of anyone's touches, at any depth: none of it is ever copied.
 bool _untouched_table(Element table) { return table.descendants_any(REVISION_TAGS).empty(); }
 
+// Sheds what can go from one block of a body: a plain text paragraph, or a table no change touches.
+void _shed_block(Element block) {
+    if (block.is(w("p"))) {
+        if (_plain_text_paragraph(block)) _merge_runs(block);
+    } else if (block.is(w("tbl")) && _untouched_table(block)) {
+        for (Element paragraph : block.descendants(w("p")))
+            if (_plain_text_paragraph(paragraph)) _merge_runs(paragraph);
+    }
+}
+
 }  // namespace
 
 void shed_unread_markup(std::span<const Element> bodies) {
     for (Element body : bodies)
-        for (Element block = body.first_element(); block; block = block.next_element()) {
-            if (block.is(w("p"))) {
-                if (_plain_text_paragraph(block)) _merge_runs(block);
-            } else if (block.is(w("tbl")) && _untouched_table(block)) {
-                for (Element paragraph : block.descendants(w("p")))
-                    if (_plain_text_paragraph(paragraph)) _merge_runs(paragraph);
-            }
-        }
+        for (Element block = body.first_element(); block; block = block.next_element()) _shed_block(block);
+}
+
+void shed_unread_markup(const std::string& part, Element finished) {
+    if (!finished.is(w("p")) && !finished.is(w("tbl"))) return;
+    const Element body = finished.parent();
+    if (!body.is(w("body"))) return;
+    // The body that containers() gives for the part: the first w:body directly under its root.
+    const Element root = body.parent();
+    if (!root || root.parent() || root.child(w("body")) != body) return;
+    const std::optional<StoryPart> story = story_part(part);
+    if (story && story->pool == "body") _shed_block(finished);
 }
 
 const NoteFinder& inactive_finder() {

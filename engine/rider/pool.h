@@ -53,6 +53,10 @@ struct GroupTable {
 // were. Called right after the rider is read, so that its trees take far less room for the rest of
 // the run.
 void shed_unread_markup(std::span<const Element> bodies);
+// The same while the rider is read (load_parts' hook): `finished` is an element of the story part
+// `part` whose end tag has just been read. A paragraph or table directly in the w:body of a main text
+// part is shed there and then, so that what goes never takes room beside the rest of the tree.
+void shed_unread_markup(const std::string& part, Element finished);
 
 // The finder of a run without drafting-note labels: it finds nothing.
 const NoteFinder& inactive_finder();

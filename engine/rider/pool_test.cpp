@@ -834,7 +834,14 @@ TEST(RiderPool, ShedsRunPropertiesAndJoinsRunsOnlyOfPlainTextParagraphs) {
         const Element paragraph = body.descendants(w("p")).front();
         const std::string before = paragraph.serialise();
         const std::u32string text = visible_text(body);
+        const std::string read = part.serialise();
         shed_unread_markup(std::vector<Element>{body});
+        // Shed while the part is read, it comes out as shed afterwards; a part of another pool keeps all.
+        const auto shed_as_read = [&read](const std::string& name) {
+            return Document::parse(read, name, [&name](Element finished) { shed_unread_markup(name, finished); }).serialise();
+        };
+        EXPECT_EQ(shed_as_read("word/document.xml"), part.serialise());
+        EXPECT_EQ(shed_as_read("word/header1.xml"), read);
         EXPECT_EQ(u8(visible_text(body)), u8(text));
         if (c.runs_after < 0) {
             EXPECT_EQ(paragraph.serialise(), before);

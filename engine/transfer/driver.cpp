@@ -104,8 +104,7 @@ RiderRead read_both(const Package& rider, const Package& main, MainRead& main_re
     const std::launch policy = &rider == &main ? std::launch::deferred : std::launch::async | std::launch::deferred;
     std::future<MainRead> main_reading = std::async(policy, read_main);
     RiderRead read;
-    read.parts = load_parts(rider);
-    shed_unread_markup(containers(read.parts, "body"));
+    read.parts = load_parts(rider, [](const std::string& part, Element finished) { shed_unread_markup(part, finished); });
     read.untracked = untracked_side(read.parts);
     main_read = main_reading.get();
     return read;
