@@ -157,6 +157,23 @@ private slots:
             QVERIFY(window.settle());
             QCOMPARE(window.ui().main_info->text(), QString(item.description));
         }
+        // Words in table cells count as well; tracked changes count in every story part, and lists
+        // named in any of them are in use.
+        const std::string numbered = "<w:p><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>" +
+                                     words(500) + "</w:t></w:r></w:p>";
+        TestPackage::word("<w:tbl><w:tr><w:tc>" + numbered + "</w:tc></w:tr></w:tbl>" + paragraph(words(250)))
+            .add("word/header1.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:hdr ") +
+                                         engine::testing::WORD_NAMESPACES + ">" + inserted("Ann", "Draft") + "</w:hdr>")
+            .add("word/numbering.xml",
+                 std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:numbering ") +
+                     engine::testing::WORD_NAMESPACES +
+                     "><w:abstractNum w:abstractNumId=\"0\"/><w:abstractNum w:abstractNumId=\"1\"/>"
+                     "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>")
+            .write(folder / "lists.docx");
+        window.page().set_main(folder / "lists.docx");
+        QVERIFY(window.settle());
+        QCOMPARE(window.ui().main_info->text(),
+                 QString("750 words, about 2 pages, already has 1 tracked change\n2 list templates, 1 unused"));
 
         TestPackage::word(paragraph("Text"))
             .add("word/comments.xml",

@@ -23,6 +23,8 @@ namespace {
 
 std::string s(const QString& text) { return text.toStdString(); }
 
+constexpr engine::QName PARAGRAPH[] = {engine::w("p")};
+
 long long word_count(std::u32string_view text) {
     const std::u32string words = engine::normalise(text);
     if (words.empty()) return 0;
@@ -62,25 +64,30 @@ void ProgressSlot::clear() {
 Event read_main(const std::filesystem::path& path) {
     check_input(path);
     const engine::Package package = engine::Package::open(path);
-    const engine::PartsMap parts = engine::load_parts(package);
-    const engine::Document* document = parts.find("word/document.xml");
-    if (document == nullptr) throw NotADocx(path.string() + " has no document part.");
-
+    // Each story part is read once, and counted as it is read: the words of every paragraph of the
+    // document part, the tracked changes and the lists named in every part. Once an outermost
+    // paragraph has been counted (with any paragraph inside it), its content is let go, so a long
+    // document never stands whole in memory.
     long long words = 0;
-    for (const engine::Element paragraph : document->root().descendants(engine::w("p")))
-        words += word_count(engine::visible_text(paragraph));
     long long existing = 0;
-    for (const auto& [name, part] : parts) {
-        if (part.root().is_any(engine::REVISION_TAGS)) ++existing;
-        existing += static_cast<long long>(part.root().descendants_any(engine::REVISION_TAGS).size());
-    }
+    std::set<std::string> list_ids;
+    const engine::PartsMap parts = engine::load_parts(package, [&](const std::string& part, engine::Element finished) {
+        if (finished.is_any(engine::REVISION_TAGS)) ++existing;
+        if (finished.is(engine::w("numId")))
+            if (std::optional<std::string> value = finished.attribute(engine::w("val"))) list_ids.insert(*value);
+        if (!finished.is(engine::w("p"))) return;
+        if (part == "word/document.xml") words += word_count(engine::visible_text(finished));
+        if (!finished.has_ancestor_in(PARAGRAPH)) finished.remove_children();
+    });
+    if (parts.find("word/document.xml") == nullptr) throw NotADocx(path.string() + " has no document part.");
+
     // Half a page goes to the even neighbour: 1,250 words make 2 pages, 1,750 make 4.
     const long long pages = std::max(1LL, static_cast<long long>(std::nearbyint(static_cast<double>(words) / 500.0)));
 
     QString description = grouped(words) + " words, about " + counted(pages, "page");
     if (existing != 0) description += ", already has " + counted(existing, "tracked change");
     MainInfo info;
-    info.health = engine::list_health(package);
+    info.health = engine::list_health(package, list_ids);
     if (info.health)
         description += "\n" + counted(info.health->templates, "list template") + ", " +
                        grouped(info.health->unused_templates) + " unused";

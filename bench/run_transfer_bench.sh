@@ -2,7 +2,8 @@
 # Times the whole command-line transfer of large generated pairs beside its bare input and output floor
 # (transfer_floor: both packages unzipped and parsed twice each, every paragraph's text walked, the main
 # document serialised and zipped), each as a whole process under /usr/bin/time -v, and prints a table of
-# wall times, peak resident memory and their ratios.
+# wall times, peak resident memory and their ratios; then, for the largest pair, the reading the command
+# line's author listing and the desktop application's two document descriptions do, beside the same floor.
 #
 # Usage: bench/run_transfer_bench.sh
 # Environment:
@@ -28,7 +29,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 . "$here/bench_common.sh"
-bin=$(bench_bin corvalen transfer_floor)
+bin=$(bench_bin corvalen transfer_floor document_descriptions)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvalen-transfer-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -86,3 +87,29 @@ awk '
         printf "%10d  %9.2f  %10.0f  %12.2f  %13.0f  %10.2f  %12.2f\n", $1, $2, $3 / 1024, $4, $5 / 1024,
                ($2 > 0 ? $4 / $2 : 0), ($3 > 0 ? $5 / $3 : 0)
     }' "$table"
+
+# Reading alone, of the largest pair, beside the same floor: listing the rider's authors on the command
+# line, and the two descriptions the desktop application makes when a document is chosen.
+: >"$work/list.txt"
+: >"$work/main-description.txt"
+: >"$work/rider-description.txt"
+run=1
+while [ "$run" -le "$runs" ]; do
+    measure "$bin/corvalen" "$data/rider.docx" --list-authors >>"$work/list.txt"
+    measure "$bin/document_descriptions" main "$data/main.docx" >>"$work/main-description.txt"
+    measure "$bin/document_descriptions" rider "$data/rider.docx" >>"$work/rider-description.txt"
+    run=$((run + 1))
+done
+echo
+echo "Reading alone, $paragraphs paragraphs, medians of $runs run(s), beside the floor's $floor_s s:"
+for what in list main-description rider-description; do
+    seconds=$(cut -d' ' -f1 "$work/$what.txt" | median)
+    kib=$(cut -d' ' -f2 "$work/$what.txt" | median)
+    case $what in
+        list) label="author listing (--list-authors)" ;;
+        main-description) label="main document's description" ;;
+        rider-description) label="rider's description" ;;
+    esac
+    awk -v label="$label" -v s="$seconds" -v kib="$kib" -v floor="$floor_s" \
+        'BEGIN { printf "%-32s  %6.2f s  %6.0f MiB  time ratio %.2f\n", label, s, kib / 1024, (floor > 0 ? s / floor : 0) }'
+done

@@ -549,6 +549,17 @@ Detached Element::remove() {
     return Detached(node_);
 }
 
+void Element::remove_children() {
+    assert(node_ != nullptr && "remove the children of a real node");
+    // A text node's content is no list of children.
+    if (node_->type != XML_ELEMENT_NODE) return;
+    xmlNode* children = node_->children;
+    node_->children = nullptr;
+    node_->last = nullptr;
+    // Namespaces declared below are used only below, so nothing outside points into what goes.
+    xmlFreeNodeList(children);
+}
+
 Detached Element::make(QName name) const {
     assert(node_ != nullptr && node_->doc != nullptr && "make nodes beside a node of a document");
     return Detached(xmlNewDocNode(node_->doc, namespace_in(node_->doc, name.ns), as_xml(name.local), nullptr));

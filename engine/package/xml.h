@@ -128,6 +128,9 @@ public:
     Element insert_after(Detached sibling);   // as this node's next sibling
     // Takes the node out of its tree; it stays in the same document and can be inserted again.
     Detached remove();
+    // Frees every child of the node at once, far cheaper than taking them out one by one; handles on
+    // any of them, or on anything below, are no longer valid.
+    void remove_children();
 
     // New nodes in this node's document, named with the prefix the document already uses for the URI.
     Detached make(QName name) const;

@@ -48,6 +48,12 @@ TEST(XmlParse, HandsEachElementOverAsItsEndIsRead) {
                  std::runtime_error);
 }
 
+TEST(XmlTree, RemovesEveryChildAtOnce) {
+    const Document part = Document::parse("<a><b xmlns:x=\"u\"><x:c/>text<d/></b><e/></a>", "part");
+    part.root().child(plain("b")).remove_children();
+    EXPECT_EQ(part.root().serialise(), "<a><b xmlns:x=\"u\"/><e/></a>");
+}
+
 TEST(XmlParse, RefusesMalformedXmlAndDocumentTypes) {
     const struct {
         const char* bytes;
