@@ -98,13 +98,17 @@ std::vector<std::string> names_in(const std::string& value, const std::map<std::
 
 }  // namespace
 
+bool authors_named(const std::vector<std::string>& given) {
+    return given.size() > 1 || (given.size() == 1 && !given.front().empty());
+}
+
 std::set<std::string> choose_authors(const std::map<std::string, int>& counts, const std::vector<std::string>& given,
                                      std::istream& in, std::ostream& out) {
     // The map's byte order on UTF-8 is code-point order, so upper case sorts before lower case.
     std::vector<std::string> names;
     for (const auto& [name, count] : counts) names.push_back(name);
 
-    if (given.size() > 1 || (given.size() == 1 && !given.front().empty())) {
+    if (authors_named(given)) {
         std::vector<std::string> named;
         if (given.size() == 1)
             named = names_in(given.front(), counts);

@@ -22,6 +22,9 @@ public:
 // that name; several values are one name each, exactly as written. Every name must be one of `counts`, exactly. Without a value, or with one empty value, the
 // user is asked on `in`/`out` until the answer is understood. Throws Stop for names that are not in the
 // rider, for values that name nobody, and when the console's input ends at the prompt.
+// True when the --authors values name anyone at all, so that choose_authors asks nothing.
+bool authors_named(const std::vector<std::string>& given);
+
 std::set<std::string> choose_authors(const std::map<std::string, int>& counts, const std::vector<std::string>& given,
                                      std::istream& in, std::ostream& out);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "cli/authors.h"
 #include "cli/options.h"
@@ -34,7 +35,7 @@ int count_items(const engine::Sections& sections, const char* name) {
 }
 
 int run_selected(const TransferOptions& options, const engine::Package& rider, const std::map<std::string, int>& counts,
-                 const std::set<std::string>& selected, std::ostream& out) {
+                 const std::set<std::string>& selected, engine::TransferReadAhead* ahead, std::ostream& out) {
     const std::string main = *options.main;
     std::string output;
     if (options.output) {
@@ -62,9 +63,13 @@ int run_selected(const TransferOptions& options, const engine::Package& rider, c
     settings.rider_comments = true;
 
     const auto started = std::chrono::steady_clock::now();
-    // The rider is the very copy whose authors were counted and shown; the main document is read once here.
+    // The rider is the very copy whose authors were counted and shown; the main document is read once,
+    // here or by the reading begun ahead.
+    std::optional<engine::Package> opened;
+    const engine::Package& main_package = ahead != nullptr ? ahead->main() : opened.emplace(engine::Package::open(main_path));
+    settings.read_ahead = ahead;
     const engine::TransferOutcome outcome =
-        engine::transfer_documents(rider, engine::Package::open(main_path), output_path, selected, settings);
+        engine::transfer_documents(rider, main_package, output_path, selected, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     std::vector<std::string> included(selected.begin(), selected.end());
@@ -101,6 +106,12 @@ int run_selected(const TransferOptions& options, const engine::Package& rider, c
 
 int run_transfer(const TransferOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     const engine::Package rider = engine::Package::open(engine::utf8_path(options.rider));
+    // With the authors named, nothing waits for an answer: both documents are read while the rider's
+    // authors are counted and the names checked. At a prompt the main document is read only once
+    // answered, as the user may still be saving it.
+    std::optional<engine::TransferReadAhead> ahead;
+    if (!options.list_authors && options.main && authors_named(options.authors))
+        ahead.emplace(rider, engine::utf8_path(*options.main));
     std::map<std::string, int> counts;
     for (const auto& [author, activity] : engine::author_activity(rider)) counts[author] = activity.total();
     if (counts.empty()) throw Stop("The rider doesn't contain any tracked changes.");
@@ -114,7 +125,7 @@ int run_transfer(const TransferOptions& options, std::istream& in, std::ostream&
         return 2;
     }
     const std::set<std::string> selected = choose_authors(counts, options.authors, in, out);
-    return run_selected(options, rider, counts, selected, out);
+    return run_selected(options, rider, counts, selected, ahead ? &*ahead : nullptr, out);
 }
 }  // namespace
 

@@ -122,6 +122,31 @@ TEST_F(CommandLine, EndsOnUnusableRidersWithOneSentence) {
     }
 }
 
+// With the authors named, the main document is read while the rider's authors are counted; what is
+// wrong is still told in the order the steps come: the names first, then the main document.
+TEST_F(CommandLine, TellsTheFirstProblemFirstWhenReadingAhead) {
+    const std::filesystem::path examples = std::filesystem::path(CORVALEN_SOURCE_DIR) / "examples";
+    std::ofstream(folder_ / "notes.docx") << "plain text";
+    const struct {
+        const char* authors;
+        std::string main;
+        const char* message;
+    } cases[] = {
+        {"Nobody", (folder_ / "missing.docx").string(), "Not found in the rider: Nobody."},
+        {"Ann Example", (folder_ / "missing.docx").string(), "doesn't exist.\n"},
+        {"Ann Example", (folder_ / "notes.docx").string(), "notes.docx is not a Word document: it isn't a ZIP archive.\n"},
+    };
+    for (const auto& [authors, main, message] : cases) {
+        SCOPED_TRACE(std::string(authors) + " into " + main);
+        const Outcome outcome =
+            run({(examples / "rider.docx").string(), main, "--authors", authors, "-o", (folder_ / "out.docx").string()});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_THAT(outcome.err, HasSubstr(message));
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "out.docx"));
+    }
+}
+
 TEST_F(CommandLine, RunsTheTransferAndWritesTheReportBesideTheOutput) {
     const std::filesystem::path examples = std::filesystem::path(CORVALEN_SOURCE_DIR) / "examples";
     const std::string output = (folder_ / "result.docx").string();

@@ -110,6 +110,58 @@ RiderRead read_both(const Package& rider, const Package& main, MainRead& main_re
     return read;
 }
 
+}  // namespace
+
+struct TransferReadAhead::Reads {
+    MainRead main;
+    RiderRead rider;
+};
+
+struct TransferReadAhead::State {
+    explicit State(const Package& rider) : rider(Package::from_bytes(rider.bytes(), rider.path())) {}
+    Package rider;  // over a copy of the bytes, with an archive handle of its own
+    std::optional<Package> main;
+    std::exception_ptr opening_failed;
+    std::future<Reads> reading;
+};
+
+TransferReadAhead::TransferReadAhead(const Package& rider, const std::filesystem::path& main_path)
+    : state_(std::make_unique<State>(rider)) {
+    initialise_xml();
+    State& state = *state_;
+    state.reading = std::async(std::launch::async | std::launch::deferred, [&state, main_path] {
+        try {
+            state.main.emplace(Package::open(main_path));
+        } catch (...) {
+            state.opening_failed = std::current_exception();
+            return Reads{};
+        }
+        Reads reads;
+        reads.rider = read_both(state.rider, *state.main, reads.main);
+        return reads;
+    });
+}
+
+TransferReadAhead::~TransferReadAhead() {
+    if (state_->reading.valid()) state_->reading.wait();
+}
+
+const Package& TransferReadAhead::main() {
+    if (state_->reading.valid()) state_->reading.wait();
+    if (state_->opening_failed) std::rethrow_exception(state_->opening_failed);
+    return *state_->main;
+}
+
+bool TransferReadAhead::_for(const Package& rider, const Package& main) {
+    if (!state_->reading.valid()) return false;
+    state_->reading.wait();
+    return state_->main && &*state_->main == &main && state_->rider.bytes() == rider.bytes();
+}
+
+TransferReadAhead::Reads TransferReadAhead::_take() { return state_->reading.get(); }
+
+namespace {
+
 // Notes whose reference was inserted or deleted travel whole with it, never as text of their own.
 std::set<NoteKey> notes_handled_elsewhere(const PartsMap& rider_parts) {
     std::set<NoteKey> keys;
@@ -170,8 +222,13 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
 
     // Read. The trees are declared before everything that borrows them, so they are freed last.
     tell(TransferProgress::Stage::reading);
-    MainRead main_read;
-    RiderRead rider_read = read_both(rider, main, main_read);
+    TransferReadAhead::Reads reads;
+    if (options.read_ahead != nullptr && options.read_ahead->_for(rider, main))
+        reads = options.read_ahead->_take();
+    else
+        reads.rider = read_both(rider, main, reads.main);
+    MainRead& main_read = reads.main;
+    RiderRead& rider_read = reads.rider;
     PartsMap rider_parts = std::move(rider_read.parts);
     PartsMap main_parts = std::move(main_read.parts);
     const SelfCheckReference original = std::move(main_read.original);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,8 @@ struct TransferProgress {
     std::size_t total = 0;  // the pool's rider paragraphs
 };
 
+class TransferReadAhead;
+
 struct TransferOptions {
     bool comments = true;                       // add review comments where attention is needed
     bool clean_lists = false;                   // remove unused list definitions from the result
@@ -41,6 +44,33 @@ struct TransferOptions {
     std::optional<std::uint64_t> para_id_seed;  // fixes the copied comments' paragraph ids, likewise
     // Told where the run has got to, on the run's own thread; nothing is told when empty.
     std::function<void(const TransferProgress&)> progress;
+    // The reading begun ahead for this very rider and main document; the run reads them itself when
+    // it is empty or was begun for other ones.
+    TransferReadAhead* read_ahead = nullptr;
+};
+
+// The reading of a transfer begun while a front end still counts the rider's authors and checks whom
+// it was asked to transfer: the main document is opened, and both documents are parsed, with whatever
+// compares with them taken, on threads of their own. It works on a copy of the rider's bytes, the very
+// ones the front end counts. A failure to open the main document is thrown by main(), anything else
+// by the run, where reading would have thrown it.
+class TransferReadAhead {
+public:
+    TransferReadAhead(const Package& rider, const std::filesystem::path& main_path);
+    TransferReadAhead(const TransferReadAhead&) = delete;
+    TransferReadAhead& operator=(const TransferReadAhead&) = delete;
+    ~TransferReadAhead();  // waits until the reading has stopped
+    // The main document as read into memory, once it has been read.
+    const Package& main();
+
+    // For the run: what was read, once; true when it was begun for exactly these packages.
+    struct Reads;
+    bool _for(const Package& rider, const Package& main);
+    Reads _take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // What a run reports. `records` owns every result; `sections` points into it. The records' element
