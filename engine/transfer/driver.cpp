@@ -234,6 +234,7 @@ TransferOutcome transfer_documents(const Package& rider, const Package& main, co
     const SelfCheckReference original = std::move(main_read.original);
     std::optional<UntrackedSummary> untracked =
         untracked_differences(untracked_side(main_text(original)), rider_read.untracked);
+    rider_read.untracked = UntrackedSide();  // compared: its text takes no room for the rest of the run
 
     // Check.
     const Document* main_document = main_parts.find("word/document.xml");
