@@ -32,8 +32,10 @@ setsid wineserver -p </dev/null >/dev/null 2>&1 || true
 env -u DISPLAY setsid wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # Wine passes no variable named QT_* to its programs: those the Qt tests need live in the prefix.
-# (A program given -platform on its command line still takes that.)
-for setting in QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1; do
+# (A program given -platform on its command line still takes that.) The offscreen platform reads its
+# fonts from a folder, and this Qt has none of its own: it gets the DejaVu fonts the Linux tests use.
+fonts=$(env -u DISPLAY winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)
+for setting in QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1 "QT_QPA_FONTDIR=$fonts"; do
     env -u DISPLAY wine reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f </dev/null >/dev/null 2>&1
 done
 # Windows has Segoe UI, the window's font, and Wine has not: it falls back to a serif face in which the
