@@ -521,9 +521,16 @@ bool _plain_text_paragraph(Element paragraph) {
     return true;
 }
 
+void _drop_attributes(Element element) {
+    for (const Attribute& attribute : element.attributes()) element.remove_attribute(attribute.name);
+}
+
 // Leaves a plain text paragraph with its properties and, between its proofing marks, one run each
 // holding the same text: neighbouring runs become one, and so do the neighbouring w:t inside it.
 void _merge_runs(Element paragraph) {
+    // Nor are its editing-session ids and the formatting of its mark ever read.
+    _drop_attributes(paragraph);
+    if (Element mark = paragraph.child(w("pPr")).child(w("rPr"))) mark.remove();
     Element kept;  // the run the next neighbouring run joins
     for (Element child = paragraph.first_child(); child;) {
         Element next = child.next_sibling();
@@ -534,6 +541,7 @@ void _merge_runs(Element paragraph) {
                 child.remove();
             } else {
                 kept = child;
+                _drop_attributes(kept);
             }
         } else {
             kept = Element();

@@ -47,9 +47,10 @@ struct GroupTable {
 // Frees what no stage of a run ever reads from the rider, in the paragraphs of `bodies` (w:body
 // elements) that hold nothing but plain text runs and no tracked change or formatting change of
 // anyone's, not even in their own properties, directly in the body or in a table that no tracked
-// change touches: their run properties go, and their neighbouring runs become one run of the same
-// text. Such a paragraph is only ever read for its text and its paragraph properties, which stay, and
-// is never copied, so the text views of the rider and everything a run decides from them stay as they
+// change touches: their run properties, their mark's formatting and the attributes of the paragraph
+// and its runs (editing-session ids) go, and their neighbouring runs become one run of the same text.
+// Such a paragraph is only ever read for its text and its paragraph properties, which stay, and is
+// never copied, so the text views of the rider and everything a run decides from them stay as they
 // were. Called right after the rider is read, so that its trees take far less room for the rest of
 // the run.
 void shed_unread_markup(std::span<const Element> bodies);

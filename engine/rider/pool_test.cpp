@@ -807,14 +807,17 @@ TEST(RiderPool, StaysValidWhenMoved) {
 
 TEST(RiderPool, ShedsRunPropertiesAndJoinsRunsOnlyOfPlainTextParagraphs) {
     const std::string bold = "<w:b/>";
-    const std::string plain = r("One ", bold) + r("two", bold) + R"(<w:proofErr w:type="spellStart"/>)" +
+    const std::string plain = R"(<w:r w:rsidR="00B2"><w:rPr><w:b/></w:rPr><w:t>One </w:t></w:r>)" + r("two", bold) + R"(<w:proofErr w:type="spellStart"/>)" +
                               R"(<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:t> four</w:t></w:r>)" + r("!");
     const struct {
         const char* name;
         std::string body;
         int runs_after;  // of the first paragraph; -1 when it stays as it was
     } cases[] = {
-        {"plain runs, tabs and proofing marks", p(plain, R"(<w:pStyle w:val="Body"/>)"), 2},
+        {"plain runs, tabs and proofing marks",
+         R"(<w:p w:rsidR="00A1" w14:paraId="1A2B3C4D" xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
+         R"(<w:pPr><w:pStyle w:val="Body"/><w:rPr><w:b/></w:rPr></w:pPr>)" + plain + "</w:p>",
+         2},
         {"in a table no change touches", table(row(cell(p(plain)))), 2},
         {"an insertion", p(r("One ", bold) + ins("A", r("two"))), -1},
         {"a deletion by anyone", p(r("One ", bold) + del("Z", r("two"))), -1},
@@ -850,6 +853,8 @@ TEST(RiderPool, ShedsRunPropertiesAndJoinsRunsOnlyOfPlainTextParagraphs) {
             EXPECT_TRUE(paragraph.descendants(w("rPr")).empty());
             EXPECT_EQ(paragraph.children(w("r")).front().children(w("t")).size(), 1u);
             EXPECT_EQ(u8(visible_text(paragraph)), "One two\tthree four!");
+            EXPECT_TRUE(paragraph.attributes().empty());
+            EXPECT_TRUE(paragraph.children(w("r")).front().attributes().empty());
         }
         // Paragraph properties stay.
         if (c.body.find("pStyle") != std::string::npos) {
