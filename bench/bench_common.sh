@@ -11,6 +11,9 @@ bench_bin() {
     build=${CORVALEN_BENCH_BUILD:-$root/build/bench}
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=ON >&2
+    else
+        # Configured again, so that a benchmark added since the folder was made is a target it knows.
+        cmake -S "$root" -B "$build" >&2
     fi
     cmake --build "$build" --target "$@" -j "$(nproc 2>/dev/null || echo 2)" >&2
     echo "$build/bin"
