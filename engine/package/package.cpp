@@ -212,7 +212,19 @@ PartsMap load_parts(const Package& package, const std::function<void(const std::
         const std::string& name = package.names()[index];
         std::function<void(Element)> hook;
         if (finished) hook = [&finished, &name](Element element) { finished(name, element); };
-        parts.set(name, Document::parse(package.archive().read(index), name + " in " + shown, hook));
+        // Parsed as it is inflated: neither the inflated part nor a copy of it is ever held whole.
+        ZipReader::Entry entry = package.archive().open_entry(index);
+        const auto read = [&entry](char* buffer, std::size_t size) { return entry.read(buffer, size); };
+        try {
+            parts.set(name, Document::parse_streamed(read, name + " in " + shown, hook));
+        } catch (const XmlError&) {
+            // Damage that breaks the XML stops the parse before the CRC is reached: the rest is read
+            // through, so that a damaged entry is told as damaged, as when it was read whole first.
+            char rest[1 << 16];
+            while (entry.read(rest, sizeof rest) > 0) {
+            }
+            throw;
+        }
     }
     return parts;
 }

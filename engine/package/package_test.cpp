@@ -318,6 +318,26 @@ TEST(SaveDamaged, StopsBeforeWritingAnything) {
     }
 }
 
+// A story part is parsed as it is inflated; a damaged one is still told as damaged, never as XML that
+// is not well-formed, whether the damage keeps the XML whole (the CRC fails once all of it is read)
+// or breaks it (the parse stops early, and the rest is read through to find out why).
+TEST(LoadParts, TellsADamagedStoryPartAsDamaged) {
+    TempDir folder;
+    const std::filesystem::path input = folder / "main.docx";
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{3000}}) {
+        SCOPED_TRACE(offset);
+        TestPackage::word("<w:p><w:r><w:t>" + std::string(5000, 'x') + "</w:t></w:r></w:p>").write(input, false);
+        patch_headers(input, "word/document.xml", [offset](std::string& bytes, std::size_t at, std::size_t name) {
+            if (bytes.compare(at, 4, "PK\x03\x04") != 0) return;
+            const std::size_t extra = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29]) << 8;
+            bytes[name + 17 + extra + offset] ^= 1;  // the first byte of the data, or one of the x's
+        });
+        EXPECT_THAT([&] { load_parts(Package::open(input)); },
+                    ::testing::ThrowsMessage<PackageError>(input.string() +
+                                                           " is damaged: its entry word/document.xml can't be read (CRC error)."));
+    }
+}
+
 class SaveDocument : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -625,6 +626,52 @@ void Document::free_now(Document document) { xmlFreeDoc(document.doc_.release())
 Document Document::parse(std::string_view bytes, const std::string& label) { return parse(bytes, label, {}); }
 
 Document Document::parse(std::string_view bytes, const std::string& label, const std::function<void(Element)>& finished) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError(label + " is too large to read.");
+    return _parse(label, finished, [&](xmlParserCtxt* context) {
+        return xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), label.c_str(), nullptr, PARSE_OPTIONS);
+    });
+}
+
+Document Document::parse_streamed(const Source& source, const std::string& label, const std::function<void(Element)>& finished) {
+    struct Feed {
+        const Source* source;
+        std::exception_ptr failure = nullptr;
+    } feed{&source};
+    const xmlInputReadCallback read = [](void* context, char* buffer, int size) -> int {
+        auto& state = *static_cast<Feed*>(context);
+        try {
+            // Filled as far as the source goes: libxml2 takes a short read in some places for the end.
+            const std::size_t wanted = static_cast<std::size_t>(std::max(size, 0));
+            std::size_t filled = 0;
+            while (filled < wanted) {
+                const std::size_t got = (*state.source)(buffer + filled, wanted - filled);
+                if (got == 0) break;
+                filled += got;
+            }
+            return static_cast<int>(filled);
+        } catch (...) {
+            // Nothing may unwind through the parser's own frames; it stops on the failed read.
+            state.failure = std::current_exception();
+            return -1;
+        }
+    };
+    std::optional<Document> parsed;
+    std::exception_ptr complaint;
+    try {
+        parsed.emplace(_parse(label, finished, [&](xmlParserCtxt* context) {
+            return xmlCtxtReadIO(context, read, nullptr, &feed, label.c_str(), nullptr, PARSE_OPTIONS);
+        }));
+    } catch (...) {
+        complaint = std::current_exception();
+    }
+    // A part that could not be read is not malformed: what stopped the reading is what is told.
+    if (feed.failure) std::rethrow_exception(feed.failure);
+    if (complaint) std::rethrow_exception(complaint);
+    return std::move(*parsed);
+}
+
+Document Document::_parse(const std::string& label, const std::function<void(Element)>& finished,
+                          const std::function<_xmlDoc*(_xmlParserCtxt*)>& run) {
     initialise_xml();
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (context == nullptr || context->sax == nullptr) throw XmlError("Not enough memory to read " + label + ".");
@@ -677,9 +724,7 @@ Document Document::parse(std::string_view bytes, const std::string& label, const
                 xmlStopParser(parser);
             }
         };
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError(label + " is too large to read.");
-    xmlDoc* raw = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), label.c_str(),
-                                    nullptr, PARSE_OPTIONS);
+    xmlDoc* raw = run(context.get());
     std::unique_ptr<xmlDoc, Free> owned(raw);
     if (guard.failure) std::rethrow_exception(guard.failure);
     if (guard.declares_type) throw XmlError(label + DOCUMENT_TYPE_REFUSED);

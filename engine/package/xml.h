@@ -13,6 +13,7 @@
 // libxml2 stays behind this header: only xml.cpp includes it, so nothing else can call it.
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlParserCtxt;
 
 namespace engine {
 
@@ -176,6 +177,12 @@ public:
     // complete and in its place, and `finished` may change what lies below it (never the element
     // itself or anything above). What `finished` throws is thrown on once the parser has stopped.
     static Document parse(std::string_view bytes, const std::string& label, const std::function<void(Element)>& finished);
+    // The same for a part whose bytes come from `source` a piece at a time (it fills up to `size` bytes
+    // of `buffer` and returns how many, 0 at the end), so that no copy of the whole part is ever held
+    // beside its tree. What `source` throws is thrown on, before anything is said of the XML.
+    using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+    static Document parse_streamed(const Source& source, const std::string& label,
+                                   const std::function<void(Element)>& finished);
 
     // Frees the tree at once, even after keep_documents_until_exit: for a tree a run is done with long
     // before its end, whose memory the rest of the run then takes up again.
@@ -202,6 +209,9 @@ private:
         void operator()(_xmlDoc* doc) const noexcept;
     };
     explicit Document(_xmlDoc* doc) : doc_(doc) {}
+    // The parse itself, with the guards every parse has; `run` reads the part with the context given.
+    static Document _parse(const std::string& label, const std::function<void(Element)>& finished,
+                           const std::function<_xmlDoc*(_xmlParserCtxt*)>& run);
     std::unique_ptr<_xmlDoc, Free> doc_;
 };
 

@@ -1,6 +1,8 @@
 // The XML layer: parsing settings, prefixes of new and copied nodes, serialisation.
 #include "engine/package/xml.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -46,6 +48,46 @@ TEST(XmlParse, HandsEachElementOverAsItsEndIsRead) {
     EXPECT_EQ(part.root().serialise(), "<a><b>one</b><d>two</d></a>");
     EXPECT_THROW(Document::parse("<a><b/></a>", "part", [](Element) { throw std::runtime_error("stop"); }),
                  std::runtime_error);
+}
+
+// A part read a piece at a time gives the tree the whole bytes give, pieces split anywhere (inside a
+// name, a character, a start tag); the same refusals hold; what the source throws comes out, not a
+// complaint about the XML it cut short.
+TEST(XmlParse, ReadsAPartGivenAPieceAtATime) {
+    const std::string bytes = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:document ") +
+                              testing::WORD_NAMESPACES + R"(><w:body><w:p w:rsidR="00A1"><w:r><w:t xml:space="preserve">)" +
+                              "Caf\xC3\xA9 \xE2\x80\x94 " + std::string(9000, 'x') + "</w:t></w:r></w:p></w:body></w:document>";
+    const auto source = [](const std::string& text, std::size_t piece) {
+        return [&text, piece, at = std::size_t{0}](char* buffer, std::size_t size) mutable {
+            const std::size_t count = std::min({piece, size, text.size() - at});
+            std::copy_n(text.data() + at, count, buffer);
+            at += count;
+            return count;
+        };
+    };
+    const std::string whole = Document::parse(bytes, "part").serialise();
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, bytes.size()}) {
+        SCOPED_TRACE(piece);
+        int ends = 0;
+        const Document part = Document::parse_streamed(source(bytes, piece), "part", [&ends](Element) { ++ends; });
+        EXPECT_EQ(part.serialise(), whole);
+        EXPECT_EQ(ends, 5);
+    }
+    const std::string typed = "<!DOCTYPE d [<!ENTITY a 'aaaa'>]><d>&a;</d>";
+    EXPECT_THAT([&] { Document::parse_streamed(source(typed, 3), "word/document.xml", {}); },
+                ::testing::ThrowsMessage<XmlError>(StartsWith("word/document.xml declares a document type")));
+    const std::string cut = "<a><b>one</b>";
+    EXPECT_THAT([&] { Document::parse_streamed(source(cut, 4), "part", {}); },
+                ::testing::ThrowsMessage<XmlError>(StartsWith("part is not well-formed XML: ")));
+    std::size_t given = 0;
+    const auto failing = [&](char* buffer, std::size_t size) -> std::size_t {
+        if (given > 0) throw PackageError(PackageError::Kind::damaged, "damaged entry");
+        given = std::min(size, bytes.size() / 2);
+        std::copy_n(bytes.data(), given, buffer);
+        return given;
+    };
+    EXPECT_THAT([&] { Document::parse_streamed(failing, "part", {}); },
+                ::testing::ThrowsMessage<PackageError>("damaged entry"));
 }
 
 TEST(XmlTree, RemovesEveryChildAtOnce) {

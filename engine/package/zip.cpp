@@ -21,10 +21,6 @@
 namespace engine {
 namespace {
 
-struct FileClose {
-    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
-};
-
 std::string error_text(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -247,7 +243,7 @@ std::string ZipReader::read_raw(std::size_t index) const { return _read(index, t
 
 void ZipReader::verify(std::size_t index) const { _read(index, false, false); }
 
-std::string ZipReader::_read(std::size_t index, bool compressed, bool keep) const {
+ZipReader::Entry ZipReader::_open_entry(std::size_t index, bool compressed) const {
     const std::string shown = display_path(path_);
     const std::string& name = names_.at(index);
     auto damaged = [&](const std::string& why) {
@@ -256,32 +252,48 @@ std::string ZipReader::_read(std::size_t index, bool compressed, bool keep) cons
     };
     zip_stat_t stat;
     if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) throw damaged(reason_of(zip_get_error(archive_.get())));
-    std::unique_ptr<zip_file_t, FileClose> file(
-        zip_fopen_index(archive_.get(), index, compressed ? ZIP_FL_COMPRESSED : 0));
+    std::unique_ptr<zip_file_t, Entry::Close> file(zip_fopen_index(archive_.get(), index, compressed ? ZIP_FL_COMPRESSED : 0));
     if (file == nullptr) throw damaged(reason_of(zip_get_error(archive_.get())));
+    std::optional<std::uint64_t> stated;
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) stated = stat.size;
+    return Entry(std::move(file), shown, name, stated, compressed);
+}
 
+void ZipReader::Entry::Close::operator()(zip_file* file) const noexcept { zip_fclose(file); }
+
+ZipReader::Entry::Entry(std::unique_ptr<zip_file, Close> file, std::string shown, std::string name,
+                        std::optional<std::uint64_t> size, bool compressed)
+    : file_(std::move(file)), shown_(std::move(shown)), name_(std::move(name)), stated_(size), compressed_(compressed) {}
+
+ZipReader::Entry::~Entry() = default;
+
+PackageError ZipReader::Entry::_damaged(const std::string& why) const {
+    return PackageError(PackageError::Kind::damaged, shown_ + " is damaged: its entry " + name_ + " can't be read (" + why + ").");
+}
+
+std::size_t ZipReader::Entry::read(char* buffer, std::size_t size) {
     // The declared size is only a hint: a hostile archive may understate it, so the limit is enforced
-    // on what actually comes out.
-    // libzip checks the entry's CRC once all of it has come out, so a damaged entry fails here even
-    // when it is only verified.
+    // on what actually comes out. libzip checks the entry's CRC once all of it has come out, so a
+    // damaged entry fails here even when it is only verified.
+    const zip_int64_t got = zip_fread(file_.get(), buffer, size);
+    if (got < 0) throw _damaged(reason_of(zip_file_get_error(file_.get())));
+    total_ += static_cast<std::uint64_t>(got);
+    if (!compressed_ && stated_ && total_ > *stated_) throw _damaged("it unpacks to more than its stated size");
+    if (total_ > MAX_ENTRY_SIZE)
+        throw PackageError(PackageError::Kind::too_large, shown_ + " can't be read: its entry " + name_ +
+                                                              " unpacks to more than 1 GiB, which no Word document needs.");
+    return static_cast<std::size_t>(got);
+}
+
+std::string ZipReader::_read(std::size_t index, bool compressed, bool keep) const {
+    zip_stat_t stat;
+    const bool sized = zip_stat_index(archive_.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
+    Entry entry = _open_entry(index, compressed);
     std::string bytes;
-    if (keep && (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= MAX_ENTRY_SIZE && !compressed)
-        bytes.reserve(static_cast<std::size_t>(stat.size));
-    std::uint64_t total = 0;
+    if (keep && sized && stat.size <= MAX_ENTRY_SIZE && !compressed) bytes.reserve(static_cast<std::size_t>(stat.size));
     char buffer[1 << 16];
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-        if (got < 0) throw damaged(reason_of(zip_file_get_error(file.get())));
-        if (got == 0) break;
-        total += static_cast<std::uint64_t>(got);
-        if (!compressed && (stat.valid & ZIP_STAT_SIZE) != 0 && total > stat.size)
-            throw damaged("it unpacks to more than its stated size");
-        if (total > MAX_ENTRY_SIZE)
-            throw PackageError(PackageError::Kind::too_large,
-                               shown + " can't be read: its entry " + name +
-                                   " unpacks to more than 1 GiB, which no Word document needs.");
-        if (keep) bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    while (const std::size_t got = entry.read(buffer, sizeof buffer))
+        if (keep) bytes.append(buffer, got);
     return bytes;
 }
 

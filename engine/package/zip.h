@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/package/errors.h"
+
 struct zip;
 struct zip_error;
+struct zip_file;
 struct zip_source;
 
 namespace engine {
@@ -64,6 +67,35 @@ public:
     // CRC) or inflates past MAX_ENTRY_SIZE.
     void verify(std::size_t index) const;
 
+    // One entry inflated from its start a piece at a time, with the checks read() makes on the way, so
+    // that a reader never holds the whole of it. The archive must outlive it, and no other entry of
+    // the archive may be read while it is.
+    class Entry {
+    public:
+        Entry(Entry&&) noexcept = default;
+        Entry& operator=(Entry&&) noexcept = default;
+        ~Entry();
+        // Up to `size` further bytes into `buffer`; 0 once all have come. PackageError as read().
+        std::size_t read(char* buffer, std::size_t size);
+
+    private:
+        friend class ZipReader;
+        struct Close {
+            void operator()(zip_file* file) const noexcept;
+        };
+        Entry(std::unique_ptr<zip_file, Close> file, std::string shown, std::string name, std::optional<std::uint64_t> size,
+              bool compressed);
+        PackageError _damaged(const std::string& why) const;
+
+        std::unique_ptr<zip_file, Close> file_;
+        std::string shown_;  // the package as messages name it
+        std::string name_;
+        std::optional<std::uint64_t> stated_;  // the size the directory states, when it states one
+        bool compressed_ = false;
+        std::uint64_t total_ = 0;
+    };
+    Entry open_entry(std::size_t index) const { return _open_entry(index, false); }
+
     zip* raw() const { return archive_.get(); }
     const std::filesystem::path& path() const { return path_; }
 
@@ -74,6 +106,7 @@ private:
     ZipReader(zip* archive, std::filesystem::path path);
     static ZipReader _opened(zip* archive, int code, const std::filesystem::path& path);
     std::string _read(std::size_t index, bool compressed, bool keep) const;
+    Entry _open_entry(std::size_t index, bool compressed) const;
 
     std::unique_ptr<zip, Discard> archive_;
     std::filesystem::path path_;
