@@ -86,15 +86,15 @@ MainPool::MainPool(std::span<const Element> containers, const std::set<std::stri
 
 MainPool::MainPool(Gathered gathered)
     : paras_(std::move(gathered.paras)),
-      para_matcher_(gathered.para_texts),
+      para_matcher_(std::move(gathered.para_texts)),
       has_changes_(gathered.has_changes),
       rows_(std::move(gathered.rows)),
-      row_matcher_(gathered.row_texts) {
+      row_matcher_(std::move(gathered.row_texts)) {
     if (has_changes_) {
         std::vector<std::u32string> rejected;
         rejected.reserve(paras_.size());
         for (Element paragraph : paras_) rejected.push_back(_reject_text(paragraph));
-        reject_matcher_.emplace(rejected);
+        reject_matcher_.emplace(std::move(rejected));
     }
 }
 

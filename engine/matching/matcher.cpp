@@ -193,20 +193,35 @@ std::vector<std::u32string> shingles(std::u32string_view norm) {
 }
 
 Matcher::Matcher(std::span<const std::u32string> texts) {
-    const int n = static_cast<int>(texts.size());
     norm_.reserve(texts.size());
-    word_ids_.reserve(texts.size());
-    // (phrase, item) for every item, sorted and compacted into the index below.
-    std::vector<std::pair<Phrase, int>> postings;
-    for (int item = 0; item < n; ++item) {
-        const std::u32string& norm = norm_.emplace_back(normalise(texts[static_cast<std::size_t>(item)]));
-        if (!norm.empty()) exact_[norm].push_back(item);
+    for (const std::u32string& text : texts) norm_.push_back(normalise(text));
+    _index();
+}
 
+Matcher::Matcher(std::vector<std::u32string>&& texts) : norm_(std::move(texts)) {
+    for (std::u32string& text : norm_) text = normalise(text);
+    _index();
+}
+
+void Matcher::_index() {
+    const int n = static_cast<int>(norm_.size());
+    word_ids_.reserve(norm_.size());
+    std::size_t phrase_count = 0;
+    for (int item = 0; item < n; ++item) {
+        const std::u32string& norm = norm_[static_cast<std::size_t>(item)];
+        if (!norm.empty()) exact_[norm].push_back(item);
         std::vector<int> ids;
         for (std::u32string_view word : _words(norm)) ids.push_back(_intern(words_, word));
+        phrase_count += ids.size() >= 3 ? ids.size() - 2 : (ids.empty() ? 0 : 1);
         word_ids_.push_back(std::move(ids));
+    }
 
-        const std::u32string lowered = _lower(norm);
+    // (phrase, item) for every item, sorted and compacted into the index below. Lower-casing leaves
+    // the words where they are, so the count above is what is needed, made room for once.
+    std::vector<std::pair<Phrase, int>> postings;
+    postings.reserve(phrase_count);
+    for (int item = 0; item < n; ++item) {
+        const std::u32string lowered = _lower(norm_[static_cast<std::size_t>(item)]);
         std::vector<int> lower_ids;
         for (std::u32string_view word : _words(lowered)) lower_ids.push_back(_intern(phrase_words_, word));
         if (lower_ids.size() >= 3) {
@@ -230,8 +245,8 @@ Matcher::Matcher(std::span<const std::u32string> texts) {
     }
     phrase_starts_.push_back(static_cast<int>(phrase_items_.size()));
 
-    prev_of_.assign(texts.size(), -1);
-    next_of_.assign(texts.size(), -1);
+    prev_of_.assign(norm_.size(), -1);
+    next_of_.assign(norm_.size(), -1);
     for (int item = 0, last = -1; item < n; ++item) {
         prev_of_[static_cast<std::size_t>(item)] = last;
         if (!norm_[static_cast<std::size_t>(item)].empty()) last = item;
@@ -240,8 +255,8 @@ Matcher::Matcher(std::span<const std::u32string> texts) {
         next_of_[static_cast<std::size_t>(item)] = last;
         if (!norm_[static_cast<std::size_t>(item)].empty()) last = item;
     }
-    used_.assign(texts.size(), 0);
-    votes_.assign(texts.size(), 0);
+    used_.assign(norm_.size(), 0);
+    votes_.assign(norm_.size(), 0);
 }
 
 std::span<const int> Matcher::exact(std::u32string_view norm) const {

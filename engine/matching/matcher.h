@@ -41,6 +41,9 @@ struct MatchContext {
 class Matcher {
 public:
     explicit Matcher(std::span<const std::u32string> texts);
+    // The same over texts the matcher may take: each is normalised where it lies, so that the texts
+    // of a whole document are never held twice.
+    explicit Matcher(std::vector<std::u32string>&& texts);
     Matcher(const Matcher&) = delete;
     Matcher& operator=(const Matcher&) = delete;
     Matcher(Matcher&&) noexcept = default;
@@ -76,6 +79,8 @@ public:
 private:
     // A phrase as the ids of its lower-cased words; -1 pads the phrase of a one- or two-word text.
     using Phrase = std::array<int, 3>;
+    // Builds every index over norm_, which holds the normalised texts and never grows again.
+    void _index();
 
     std::vector<int> _query_words(std::u32string_view norm) const;
     std::vector<int> _shortlist(std::u32string_view norm);
