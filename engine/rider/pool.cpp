@@ -525,12 +525,17 @@ void _drop_attributes(Element element) {
     for (const Attribute& attribute : element.attributes()) element.remove_attribute(attribute.name);
 }
 
-// Leaves a plain text paragraph with its properties and, between its proofing marks, one run each
-// holding the same text: neighbouring runs become one, and so do the neighbouring w:t inside it.
+// Leaves a plain text paragraph with its properties and one run holding the same text: the proofing
+// marks go, neighbouring runs become one, and so do the neighbouring w:t inside it.
 void _merge_runs(Element paragraph) {
-    // Nor are its editing-session ids and the formatting of its mark ever read.
+    // Nor are its editing-session ids, the formatting of its mark and its proofing marks ever read.
     _drop_attributes(paragraph);
     if (Element mark = paragraph.child(w("pPr")).child(w("rPr"))) mark.remove();
+    for (Element child = paragraph.first_element(); child;) {
+        Element next = child.next_element();
+        if (child.is(w("proofErr"))) child.remove();
+        child = next;
+    }
     Element kept;  // the run the next neighbouring run joins
     for (Element child = paragraph.first_child(); child;) {
         Element next = child.next_sibling();
@@ -557,6 +562,8 @@ void _merge_runs(Element paragraph) {
                 next.remove();
                 continue;  // the same w:t may take the one after too
             }
+            // The text keeps its spaces as it is read; only a writer needs to be told.
+            if (item.is(w("t"))) _drop_attributes(item);
             item = next;
         }
     }
@@ -565,13 +572,26 @@ void _merge_runs(Element paragraph) {
 // A table no tracked change of anyone's touches, at any depth: none of it is ever copied.
 bool _untouched_table(Element table) { return table.descendants_any(REVISION_TAGS).empty(); }
 
-// Sheds what can go from one block of a body: a plain text paragraph, or a table no change touches.
+void _shed_paragraphs_in(Element element) {
+    for (Element paragraph : element.descendants(w("p")))
+        if (_plain_text_paragraph(paragraph)) _merge_runs(paragraph);
+}
+
+// Sheds what can go from one block of a body: a plain text paragraph, a table no change touches, or
+// a row no change touches in a table whose own properties did not change: rows are copied only when
+// inserted, deleted or changed, and otherwise only their text is read.
 void _shed_block(Element block) {
     if (block.is(w("p"))) {
         if (_plain_text_paragraph(block)) _merge_runs(block);
-    } else if (block.is(w("tbl")) && _untouched_table(block)) {
-        for (Element paragraph : block.descendants(w("p")))
-            if (_plain_text_paragraph(paragraph)) _merge_runs(paragraph);
+    } else if (block.is(w("tbl"))) {
+        if (_untouched_table(block)) {
+            _shed_paragraphs_in(block);
+            return;
+        }
+        for (Element child = block.first_element(); child; child = child.next_element())
+            if (!child.is(w("tr")) && !child.descendants_any(REVISION_TAGS).empty()) return;
+        for (Element row = block.first_element(); row; row = row.next_element())
+            if (row.is(w("tr")) && row.descendants_any(REVISION_TAGS).empty()) _shed_paragraphs_in(row);
     }
 }
 

@@ -817,8 +817,10 @@ TEST(RiderPool, ShedsRunPropertiesAndJoinsRunsOnlyOfPlainTextParagraphs) {
         {"plain runs, tabs and proofing marks",
          R"(<w:p w:rsidR="00A1" w14:paraId="1A2B3C4D" xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
          R"(<w:pPr><w:pStyle w:val="Body"/><w:rPr><w:b/></w:rPr></w:pPr>)" + plain + "</w:p>",
-         2},
-        {"in a table no change touches", table(row(cell(p(plain)))), 2},
+         1},
+        {"in a table no change touches", table(row(cell(p(plain)))), 1},
+        // Only a row with a change in it, or all of a table whose own properties changed, is copied.
+        {"in a row no change touches", table(row(cell(p(plain))) + row(cell(p(r("x"))), row_mark("ins", "A"))), 1},
         {"an insertion", p(r("One ", bold) + ins("A", r("two"))), -1},
         {"a deletion by anyone", p(r("One ", bold) + del("Z", r("two"))), -1},
         {"a formatting change", p(r("One ", bold + bold_change("Z"))), -1},
@@ -827,8 +829,12 @@ TEST(RiderPool, ShedsRunPropertiesAndJoinsRunsOnlyOfPlainTextParagraphs) {
         {"a field", p(fld("begin") + code(" REF x ") + fld("end") + r("One ", bold)), -1},
         {"a picture", p(r("One ", bold) + "<w:r><w:rPr><w:b/></w:rPr><w:drawing/></w:r>"), -1},
         {"a comment", p(R"(<w:commentRangeStart w:id="0"/>)" + r("One ", bold)), -1},
-        // Rows or the whole table may be copied with a change: every paragraph of it keeps everything.
-        {"in a table a change touches", table(row(cell(p(plain))) + row(cell(p(r("x"))), row_mark("ins", "A"))), -1},
+        {"in a row a change touches", table(row(cell(p(plain)) + cell(p(ins("A", r("x")))))), -1},
+        {"in an inserted row", table(row(cell(p(plain)), row_mark("ins", "A"))), -1},
+        {"in a table whose properties changed",
+         R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblPrChange w:id="9" w:author="Z"><w:tblPr/>)"
+         R"(</w:tblPrChange></w:tblPr>)" + row(cell(p(plain))) + "</w:tbl>",
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -851,7 +857,9 @@ TEST(RiderPool, ShedsRunPropertiesAndJoinsRunsOnlyOfPlainTextParagraphs) {
         } else {
             EXPECT_EQ(paragraph.children(w("r")).size(), static_cast<std::size_t>(c.runs_after));
             EXPECT_TRUE(paragraph.descendants(w("rPr")).empty());
-            EXPECT_EQ(paragraph.children(w("r")).front().children(w("t")).size(), 1u);
+            EXPECT_EQ(paragraph.children(w("r")).front().children(w("t")).size(), 2u);  // either side of the tab
+            EXPECT_TRUE(paragraph.descendants(w("proofErr")).empty());
+            EXPECT_TRUE(paragraph.children(w("r")).front().children(w("t")).front().attributes().empty());
             EXPECT_EQ(u8(visible_text(paragraph)), "One two\tthree four!");
             EXPECT_TRUE(paragraph.attributes().empty());
             EXPECT_TRUE(paragraph.children(w("r")).front().attributes().empty());
