@@ -376,11 +376,25 @@ FormattingView formatting_view(Element root, std::span<const Element> skip) {
     return part_views(root, skip, {.formats = true}).formats;
 }
 
+std::vector<std::u32string> SelfCheckReference::Part::lines() const {
+    std::vector<std::u32string> out;
+    out.reserve(text.size());
+    for (const std::string& line : text) out.push_back(to_utf32(line));
+    return out;
+}
+
 SelfCheckReference self_check_reference(const PartsMap& main_parts) {
     SelfCheckReference reference;
     for (const auto& [name, part] : main_parts) {
         PartViews views = part_views(part.root(), {}, {true, true, &reference.fingerprints, &name});
-        reference.parts.push_back({name, std::move(views.text), std::move(views.formats), std::move(views.lengths)});
+        std::vector<std::string> text;
+        text.reserve(views.text.size());
+        for (std::u32string& line : views.text) {
+            text.push_back(to_utf8(line));
+            text.back().shrink_to_fit();
+            std::u32string().swap(line);  // the view's own copy goes as soon as it is kept
+        }
+        reference.parts.push_back({name, std::move(text), std::move(views.formats), std::move(views.lengths)});
     }
     return reference;
 }
@@ -409,7 +423,7 @@ std::string self_check(const SelfCheckReference& original, const PartsMap& main_
 
     for (const auto& [found, after] : read) {
         const std::string& name = found->name;
-        const std::vector<std::u32string>& before = found->text;
+        const std::vector<std::u32string> before = found->lines();
         if (before != after.text) {
             const std::u32string a = joined(before);
             const std::u32string b = joined(after.text);

@@ -75,10 +75,14 @@ struct ParagraphLength {
 struct SelfCheckReference {
     struct Part {
         std::string name;
-        std::vector<std::u32string> text;  // reject_view of the part
+        // reject_view of the part, each line in UTF-8, which holds a document's text in a quarter of
+        // the room while the run edits; lines() gives it back as reject_view read it.
+        std::vector<std::string> text;
         FormattingView formats;            // formatting_view of the part
         // Each surviving paragraph in order, for a part of exactly one unit; no value otherwise.
         std::optional<std::vector<ParagraphLength>> lengths;
+
+        std::vector<std::u32string> lines() const;
     };
     FingerprintCounts fingerprints;  // revision_fingerprints of the parts
     std::vector<Part> parts;         // in the order of the parts map

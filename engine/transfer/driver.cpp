@@ -70,9 +70,9 @@ MainSurvey survey(const PartsMap& parts) {
 IdSequence revision_ids(const MainSurvey& survey) { return IdSequence(survey.largest_id + 1, survey.ids); }
 
 // The rejected text of the main document part as the reference holds it; empty when there is none.
-std::span<const std::u32string> main_text(const SelfCheckReference& original) {
+std::vector<std::u32string> main_text(const SelfCheckReference& original) {
     for (const SelfCheckReference::Part& part : original.parts)
-        if (part.name == "word/document.xml") return part.text;
+        if (part.name == "word/document.xml") return part.lines();
     return {};
 }
 
