@@ -21,6 +21,10 @@ int run_main(const std::vector<std::string>& arguments) {
     engine::keep_documents_until_exit();
 #ifdef CORVALEN_MIMALLOC
     // Linked ahead of the C library, mimalloc serves every allocation, libxml2's trees included.
+    // Pages a stage has freed go back to the system at once rather than after a delay, by when the
+    // next stage has already taken fresh ones: the rider's markup shed while it is parsed, and its
+    // trees once they are done with, would otherwise be counted twice at the run's peak.
+    mi_option_set_default(mi_option_decommit_delay, 0);
     const int version = mi_version();
     cli::set_allocator_name("mimalloc " + std::to_string(version / 100) + "." + std::to_string(version / 10 % 10) + "." +
                             std::to_string(version % 10));
