@@ -655,19 +655,16 @@ Document Document::parse_streamed(const Source& source, const std::string& label
             return -1;
         }
     };
-    std::optional<Document> parsed;
-    std::exception_ptr complaint;
     try {
-        parsed.emplace(_parse(label, finished, [&](xmlParserCtxt* context) {
+        Document parsed = _parse(label, finished, [&](xmlParserCtxt* context) {
             return xmlCtxtReadIO(context, read, nullptr, &feed, label.c_str(), nullptr, PARSE_OPTIONS);
-        }));
+        });
+        if (!feed.failure) return parsed;
     } catch (...) {
-        complaint = std::current_exception();
+        if (!feed.failure) throw;
     }
     // A part that could not be read is not malformed: what stopped the reading is what is told.
-    if (feed.failure) std::rethrow_exception(feed.failure);
-    if (complaint) std::rethrow_exception(complaint);
-    return std::move(*parsed);
+    std::rethrow_exception(feed.failure);
 }
 
 Document Document::_parse(const std::string& label, const std::function<void(Element)>& finished,

@@ -116,6 +116,11 @@ zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t length, zip_
     }
 }
 
+// The sentence for an entry that cannot be read whole, with the cause in brackets.
+PackageError damaged_entry(const std::string& shown, const std::string& name, const std::string& why) {
+    return PackageError(PackageError::Kind::damaged, shown + " is damaged: its entry " + name + " can't be read (" + why + ").");
+}
+
 }  // namespace
 
 std::string reason_of(zip_error_t* error) {
@@ -246,14 +251,11 @@ void ZipReader::verify(std::size_t index) const { _read(index, false, false); }
 ZipReader::Entry ZipReader::_open_entry(std::size_t index, bool compressed) const {
     const std::string shown = display_path(path_);
     const std::string& name = names_.at(index);
-    auto damaged = [&](const std::string& why) {
-        return PackageError(PackageError::Kind::damaged,
-                            shown + " is damaged: its entry " + name + " can't be read (" + why + ").");
-    };
     zip_stat_t stat;
-    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) throw damaged(reason_of(zip_get_error(archive_.get())));
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0)
+        throw damaged_entry(shown, name, reason_of(zip_get_error(archive_.get())));
     std::unique_ptr<zip_file_t, Entry::Close> file(zip_fopen_index(archive_.get(), index, compressed ? ZIP_FL_COMPRESSED : 0));
-    if (file == nullptr) throw damaged(reason_of(zip_get_error(archive_.get())));
+    if (file == nullptr) throw damaged_entry(shown, name, reason_of(zip_get_error(archive_.get())));
     std::optional<std::uint64_t> stated;
     if ((stat.valid & ZIP_STAT_SIZE) != 0) stated = stat.size;
     return Entry(std::move(file), shown, name, stated, compressed);
@@ -267,18 +269,14 @@ ZipReader::Entry::Entry(std::unique_ptr<zip_file, Close> file, std::string shown
 
 ZipReader::Entry::~Entry() = default;
 
-PackageError ZipReader::Entry::_damaged(const std::string& why) const {
-    return PackageError(PackageError::Kind::damaged, shown_ + " is damaged: its entry " + name_ + " can't be read (" + why + ").");
-}
-
 std::size_t ZipReader::Entry::read(char* buffer, std::size_t size) {
     // The declared size is only a hint: a hostile archive may understate it, so the limit is enforced
     // on what actually comes out. libzip checks the entry's CRC once all of it has come out, so a
     // damaged entry fails here even when it is only verified.
     const zip_int64_t got = zip_fread(file_.get(), buffer, size);
-    if (got < 0) throw _damaged(reason_of(zip_file_get_error(file_.get())));
+    if (got < 0) throw damaged_entry(shown_, name_, reason_of(zip_file_get_error(file_.get())));
     total_ += static_cast<std::uint64_t>(got);
-    if (!compressed_ && stated_ && total_ > *stated_) throw _damaged("it unpacks to more than its stated size");
+    if (!compressed_ && stated_ && total_ > *stated_) throw damaged_entry(shown_, name_, "it unpacks to more than its stated size");
     if (total_ > MAX_ENTRY_SIZE)
         throw PackageError(PackageError::Kind::too_large, shown_ + " can't be read: its entry " + name_ +
                                                               " unpacks to more than 1 GiB, which no Word document needs.");
@@ -286,11 +284,10 @@ std::size_t ZipReader::Entry::read(char* buffer, std::size_t size) {
 }
 
 std::string ZipReader::_read(std::size_t index, bool compressed, bool keep) const {
-    zip_stat_t stat;
-    const bool sized = zip_stat_index(archive_.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
     Entry entry = _open_entry(index, compressed);
     std::string bytes;
-    if (keep && sized && stat.size <= MAX_ENTRY_SIZE && !compressed) bytes.reserve(static_cast<std::size_t>(stat.size));
+    if (keep && entry.stated_ && *entry.stated_ <= MAX_ENTRY_SIZE && !compressed)
+        bytes.reserve(static_cast<std::size_t>(*entry.stated_));
     char buffer[1 << 16];
     while (const std::size_t got = entry.read(buffer, sizeof buffer))
         if (keep) bytes.append(buffer, got);

@@ -85,7 +85,6 @@ public:
         };
         Entry(std::unique_ptr<zip_file, Close> file, std::string shown, std::string name, std::optional<std::uint64_t> size,
               bool compressed);
-        PackageError _damaged(const std::string& why) const;
 
         std::unique_ptr<zip_file, Close> file_;
         std::string shown_;  // the package as messages name it

@@ -494,8 +494,9 @@ std::string _where(const std::string& label, Element paragraph) {
 constexpr QName PLAIN_RUN_ITEMS[] = {w("t"),   w("tab"),           w("br"),         w("cr"),
                                      w("noBreakHyphen"), w("softHyphen"), w("lastRenderedPageBreak")};
 
-bool _records_revision(Element properties) {
-    for (Element child = properties.first_element(); child; child = child.next_element())
+// Whether anything below the element records a tracked change of anyone's.
+bool _records_revision(Element element) {
+    for (Element child = element.first_element(); child; child = child.next_element())
         if (child.is_any(REVISION_TAGS) || _records_revision(child)) return true;
     return false;
 }
@@ -569,30 +570,28 @@ void _merge_runs(Element paragraph) {
     }
 }
 
-// A table no tracked change of anyone's touches, at any depth: none of it is ever copied.
-bool _untouched_table(Element table) { return table.descendants_any(REVISION_TAGS).empty(); }
-
 void _shed_paragraphs_in(Element element) {
     for (Element paragraph : element.descendants(w("p")))
         if (_plain_text_paragraph(paragraph)) _merge_runs(paragraph);
 }
 
-// Sheds what can go from one block of a body: a plain text paragraph, a table no change touches, or
-// a row no change touches in a table whose own properties did not change: rows are copied only when
-// inserted, deleted or changed, and otherwise only their text is read.
+// Sheds what can go from one block of a body: a plain text paragraph, or the plain text paragraphs
+// of a table's rows that no change touches, unless the table's own properties changed. Rows are
+// copied only when inserted, deleted or changed, and otherwise only their text is read; a table no
+// change touches at all is never copied.
 void _shed_block(Element block) {
     if (block.is(w("p"))) {
         if (_plain_text_paragraph(block)) _merge_runs(block);
-    } else if (block.is(w("tbl"))) {
-        if (_untouched_table(block)) {
-            _shed_paragraphs_in(block);
-            return;
-        }
-        for (Element child = block.first_element(); child; child = child.next_element())
-            if (!child.is(w("tr")) && !child.descendants_any(REVISION_TAGS).empty()) return;
-        for (Element row = block.first_element(); row; row = row.next_element())
-            if (row.is(w("tr")) && row.descendants_any(REVISION_TAGS).empty()) _shed_paragraphs_in(row);
+        return;
     }
+    if (!block.is(w("tbl"))) return;
+    std::vector<Element> untouched;
+    for (Element child = block.first_element(); child; child = child.next_element()) {
+        const bool touched = _records_revision(child);
+        if (touched && !child.is(w("tr"))) return;
+        if (!touched) untouched.push_back(child);
+    }
+    for (Element child : untouched) _shed_paragraphs_in(child);
 }
 
 }  // namespace
